@@ -1,0 +1,36 @@
+# pelirow_layer(NAME DIRS dir... DEPS target...)
+# One static library per architectural layer; its sources are every .cc under its folders, so
+# adding a module needs no edit here, and its DEPS say which layers it may use.
+function(pelirow_layer name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs)
+  foreach(d IN LISTS L_DIRS)
+    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cc)
+    list(APPEND _srcs ${_found})
+  endforeach()
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_link_libraries(${name} PUBLIC pelirow_options ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE pelirow_options ${L_DEPS})
+  endif()
+endfunction()
+
+# pelirow_test(NAME DIRS dir... DEPS target...): one GoogleTest binary for a folder of tests.
+function(pelirow_test name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
+  set(_srcs)
+  foreach(d IN LISTS L_DIRS)
+    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cc)
+    list(APPEND _srcs ${_found})
+  endforeach()
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${L_DEPS} pelirow_test_support GTest::gtest GTest::gmock
+                                        GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "PELIROW_BIN_DIR=${CMAKE_BINARY_DIR}/src/cli")
+endfunction()
