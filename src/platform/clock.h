@@ -20,7 +20,11 @@ Clock& SystemClock();
 void InstallClock(Clock* clock);
 Clock& CurrentClock();
 
-inline uint32_t GetTickCount() { return CurrentClock().TickCount(); }
-inline void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
+inline uint32_t GetTickCount() {
+  return CurrentClock().TickCount();
+}
+inline void Sleep(uint32_t ms) {
+  CurrentClock().Sleep(ms);
+}
 
 }  // namespace port
