@@ -1,7 +1,91 @@
 #include "cli/app.h"
 
-namespace cli {
+#include <exception>
+#include <iostream>
+#include <optional>
 
-int Run(int /*argc*/, char** /*argv*/) { return 0; }
+#include <CLI/CLI.hpp>
+
+#include "cli/command.h"
+#include "cli/exit_status.h"
+#include "cli/log_file.h"
+#include "devlib/core/library_state.h"
+
+namespace cli {
+namespace {
+
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+  app.add_option("--log", options.log_file,
+                 "write the library's diagnostic lines to FILE (- for standard error)")
+      ->type_name("FILE");
+  AddNumberOption(app, "--device", options.device, 0, devlib::kMaxDevices - 1,
+                  "the device index for commands that address one device (default 0)");
+  app.add_flag("--yes", options.yes,
+               "answer OK to every question (otherwise ask on a terminal, Cancel when not on one)");
+  app.add_flag("--json", options.json, "one JSON object on standard output instead of the text");
+}
+
+int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptions& options,
+              std::ostream& out, std::ostream& err) {
+  Context context{out, err, options};
+  const Action* action = commands.Chosen();
+  const std::vector<std::string> extra = app.remaining(true);
+  if (action == nullptr || !extra.empty()) {
+    std::string message = "no command given";
+    if (action == nullptr && !extra.empty()) message = "unknown command '" + extra.front() + "'";
+    if (action != nullptr) message = "unexpected argument '" + extra.front() + "'";
+    return context.Refuse(message + "\nRun with --help for more information.");
+  }
+
+  LogFile log;
+  std::string error;
+  if (!options.log_file.empty() && !log.Open(options.log_file, err, &error)) {
+    return context.Refuse(error);
+  }
+  const int status = (*action)(context);
+  out.flush();
+  return status;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  GlobalOptions options;
+  CLI::App app("Firmware programming for USB bridge chips.", "pelirow");
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("pelirow: ") + e.what() + "\nRun with --help for more information.\n";
+  });
+  AddGlobalOptions(app, options);
+
+  CommandSet commands;
+  for (const auto& [name, setup] : RegisteredCommands())
+    setup(app, commands);
+  // Set after the commands exist, which would inherit it: an unknown word where a command
+  // should be is then left over, and gets a message that names it.
+  app.allow_extras();
+
+  std::vector<const char*> argv{"pelirow"};
+  for (const std::string& arg : args)
+    argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err) == 0 ? kExitOk : kExitRefused;
+  }
+
+  try {
+    return RunParsed(app, commands, options, out, err);
+  } catch (const std::exception& e) {
+    err << "pelirow: " << e.what() << '\n';
+    return kExitFailed;
+  }
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  return Run(args, std::cout, std::cerr);
+}
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace port {
 
@@ -28,6 +29,10 @@ class Settings {
   // missing; null when it cannot be opened or created.
   virtual std::unique_ptr<SettingsKey> OpenKey(std::string_view path) = 0;
 };
+
+// The components of a backslash-separated key path; nullopt when a component is empty, "." or
+// "..", or holds a '/' or a NUL, which no backend can store safely.
+std::optional<std::vector<std::string>> SplitKeyPath(std::string_view path);
 
 Settings& SystemSettings();
 

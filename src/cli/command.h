@@ -1,0 +1,90 @@
+// How a command joins `pelirow`: a file of its own defines a setup function and registers it
+// with a namespace-scope initialiser,
+//
+//   const bool kRegistered = cli::RegisterCommand("image", &SetUpImage);
+//
+// and the setup adds its subcommands, options and actions to each run's parser. Actions run
+// only after the whole line has been parsed, and only the chosen command's.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/exit_status.h"
+#include "cli/numbers.h"
+
+namespace cli {
+
+// The options that come before the command.
+struct GlobalOptions {
+  bool json = false;     // one JSON object on standard output instead of the text result
+  bool yes = false;      // answer OK to every question
+  int device = 0;        // the device index for commands that address one device
+  std::string log_file;  // where the library's diagnostic lines go ("-": standard error)
+};
+
+// What an action works with.
+struct Context {
+  std::ostream& out;
+  std::ostream& err;
+  const GlobalOptions& options;
+
+  // Prints "pelirow: message" on the error stream; returns the exit status.
+  int Refuse(std::string_view message) const { return Report(message, kExitRefused); }
+  int Fail(std::string_view message) const { return Report(message, kExitFailed); }
+  int Report(std::string_view message, int status) const;
+};
+
+using Action = std::function<int(Context&)>;
+
+// The commands of one run's parser.
+class CommandSet {
+ public:
+  // A command that only groups others (`image`): one of them must follow it.
+  CLI::App* AddGroup(CLI::App& parent, const std::string& name, const std::string& description);
+  // A command that does something: action runs if it is the one the line chose.
+  CLI::App* AddCommand(CLI::App& parent, const std::string& name, const std::string& description,
+                       Action action);
+  // The chosen command's action after parsing; null when none was chosen.
+  const Action* Chosen() const;
+
+ private:
+  std::vector<std::pair<CLI::App*, Action>> commands_;
+};
+
+using CommandSetup = void (*)(CLI::App& app, CommandSet& commands);
+
+// Adds a top-level command to every run; commands appear in the help in name order. False when
+// the name is taken already.
+bool RegisterCommand(std::string name, CommandSetup setup);
+
+// Every registered command, in name order.
+std::vector<std::pair<std::string, CommandSetup>> RegisteredCommands();
+
+// An option or positional (name without dashes) that takes a number in min..max, decimal or
+// 0x hex; a bad value is a usage error that quotes it.
+template <std::integral T>
+CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, T& target, uint64_t min,
+                             uint64_t max, const std::string& description) {
+  return app
+      .add_option_function<std::string>(
+          name,
+          [&target, min, max, name](const std::string& text) {
+            std::string error;
+            const std::optional<uint64_t> value = ParseNumber(text, min, max, &error);
+            if (!value) throw CLI::ValidationError(name, error);
+            target = static_cast<T>(*value);
+          },
+          description)
+      ->type_name("N");
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// Input and output files of the commands, with messages that name the file and the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// The whole content of a regular file of at most max_bytes. Otherwise nullopt and a message
+// "PATH: reason"; limit_note, when given, says why the limit exists.
+std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_t max_bytes,
+                                                  std::string_view limit_note, std::string* error);
+
+// Replaces path with bytes through a temporary file in the same folder and a rename, so path
+// holds either what it held before or all of bytes, and no temporary file is left behind.
+// False and a message "PATH: reason" on failure.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                         std::string* error);
+
+}  // namespace cli

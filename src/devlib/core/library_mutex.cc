@@ -1,0 +1,34 @@
+#include "devlib/core/library_mutex.h"
+
+#include <atomic>
+
+namespace devlib {
+namespace {
+
+// Created on first use and never destroyed: the mutex is never closed, and no static destructor
+// can find it gone. Reached through a function so that any static initialiser may use it.
+std::atomic<port::NamedMutex*>& MutexSlot() {
+  static std::atomic<port::NamedMutex*> mutex{port::CreateNamedMutex(kLibraryMutexName).release()};
+  return mutex;
+}
+
+// Other processes must see the mutex from this program's start on, before any device work.
+[[maybe_unused]] const bool g_created_at_start = (MutexSlot(), true);
+
+}  // namespace
+
+bool WaitLibraryMutex(uint32_t timeout_ms) {
+  port::NamedMutex* mutex = MutexSlot().load();
+  return mutex != nullptr && mutex->Wait(timeout_ms);
+}
+
+void ReleaseLibraryMutex() {
+  if (port::NamedMutex* mutex = MutexSlot().load()) mutex->Release();
+}
+
+std::unique_ptr<port::NamedMutex> ReplaceLibraryMutexForTest(
+    std::unique_ptr<port::NamedMutex> mutex) {
+  return std::unique_ptr<port::NamedMutex>(MutexSlot().exchange(mutex.release()));
+}
+
+}  // namespace devlib

@@ -1,0 +1,113 @@
+#include "emu/memory_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace emu {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+}  // namespace
+
+bool LoadImageFile(const fs::path& file, std::span<uint8_t> memory, std::string* error) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found) {
+    std::fill(memory.begin(), memory.end(), 0xFF);
+    return true;
+  }
+  if (ec || !fs::is_regular_file(status)) {
+    SetError(error, file.string() + ": not a readable file");
+    return false;
+  }
+  const uintmax_t size = fs::file_size(file, ec);
+  if (ec) {
+    SetError(error, file.string() + ": " + ec.message());
+    return false;
+  }
+  if (size != memory.size()) {
+    SetError(error, file.string() + ": " + std::to_string(size) + " bytes, the memory holds " +
+                        std::to_string(memory.size()));
+    return false;
+  }
+  File in(std::fopen(file.string().c_str(), "rb"));
+  std::vector<uint8_t> bytes(memory.size());
+  if (!in || std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) {
+    SetError(error, file.string() + ": cannot be read");
+    return false;
+  }
+  std::copy(bytes.begin(), bytes.end(), memory.begin());
+  return true;
+}
+
+bool SaveImageFile(const fs::path& file, std::span<const uint8_t> memory, std::string* error) {
+  fs::path temp = file;
+  temp += ".new";
+  {
+    File out(std::fopen(temp.string().c_str(), "wb"));
+    if (!out) {
+      SetError(error, temp.string() + ": cannot be created");
+      return false;
+    }
+    const bool written = std::fwrite(memory.data(), 1, memory.size(), out.get()) == memory.size();
+    const bool flushed = std::fflush(out.get()) == 0;
+    if (!written || !flushed || std::fclose(out.release()) != 0) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      SetError(error, temp.string() + ": write failed");
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    SetError(error, file.string() + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash,
+                      std::string* error) const {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec || !fs::is_directory(dir_, ec)) {
+    SetError(error, dir_.string() + ": cannot be used as a state folder");
+    return false;
+  }
+  std::vector<uint8_t> eeprom_bytes(eeprom.size());
+  std::vector<uint8_t> flash_bytes(flash.size());
+  if (!LoadImageFile(eeprom_file(), eeprom_bytes, error) ||
+      !LoadImageFile(flash_file(), flash_bytes, error)) {
+    return false;
+  }
+  std::copy(eeprom_bytes.begin(), eeprom_bytes.end(), eeprom.begin());
+  std::copy(flash_bytes.begin(), flash_bytes.end(), flash.begin());
+  return true;
+}
+
+bool ImageStore::Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash,
+                      std::string* error) const {
+  std::string first_error;
+  const bool eeprom_ok = SaveImageFile(eeprom_file(), eeprom, &first_error);
+  const bool flash_ok = SaveImageFile(flash_file(), flash, eeprom_ok ? &first_error : nullptr);
+  if (!eeprom_ok || !flash_ok) SetError(error, first_error);
+  return eeprom_ok && flash_ok;
+}
+
+}  // namespace emu

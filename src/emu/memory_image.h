@@ -1,0 +1,38 @@
+// The raw files that keep a device's memories between runs: DIR/eeprom.bin and DIR/flash.bin,
+// each exactly the size of its memory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace emu {
+
+// Fills memory from file; a missing file leaves it erased (0xFF). A file of another size, or one
+// that cannot be read, is refused with *error and memory is left as it was.
+bool LoadImageFile(const std::filesystem::path& file, std::span<uint8_t> memory,
+                   std::string* error);
+// Writes a new file beside the old one and renames it over, so a crash never leaves half a file.
+bool SaveImageFile(const std::filesystem::path& file, std::span<const uint8_t> memory,
+                   std::string* error);
+
+class ImageStore {
+ public:
+  explicit ImageStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+  // Creates the folder when missing and loads both memories; on any error nothing is loaded.
+  bool Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, std::string* error) const;
+  // Saves both; on error the first failure is reported and the other file is still saved.
+  bool Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash,
+            std::string* error) const;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path eeprom_file() const { return dir_ / "eeprom.bin"; }
+  std::filesystem::path flash_file() const { return dir_ / "flash.bin"; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace emu
