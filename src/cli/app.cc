@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include <CLI/CLI.hpp>
@@ -10,11 +11,23 @@
 #include "cli/exit_status.h"
 #include "cli/log_file.h"
 #include "devlib/core/library_state.h"
+#include "platform/emulated/emulation_session.h"
+#include "platform/hid_trace.h"
+#include "platform/trace_log.h"
 
 namespace cli {
 namespace {
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+  app.add_option("--emulate", options.emulate,
+                 "attach an emulated bridge instead of real ones (repeat for several devices, "
+                 "indexes 0, 1, ... in order), e.g. hid,boot=flash,state=DIR")
+      ->type_name("DEVICE")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--trace", options.trace_file,
+                 "write every device transfer to FILE (- for standard error)")
+      ->type_name("FILE");
   app.add_option("--log", options.log_file,
                  "write the library's diagnostic lines to FILE (- for standard error)")
       ->type_name("FILE");
@@ -42,8 +55,33 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
   if (!options.log_file.empty() && !log.Open(options.log_file, err, &error)) {
     return context.Refuse(error);
   }
-  const int status = (*action)(context);
+  std::shared_ptr<port::TraceLog> trace_log;
+  if (!options.trace_file.empty()) {
+    trace_log = port::TraceLog::Open(options.trace_file, err, &error);
+    if (!trace_log) return context.Refuse(error);
+  }
+  std::unique_ptr<port::EmulationSession> emulation;
+  if (!options.emulate.empty()) {
+    emulation = port::EmulationSession::Start(
+        options.emulate, &error, [&context](const std::string& message) { context.Fail(message); });
+    if (!emulation) return context.Refuse(error);
+  }
+
+  int status = kExitFailed;
+  {
+    // The trace wraps whichever backend is installed, so it comes after the emulation and goes
+    // before it.
+    std::optional<port::ScopedHidTrace> trace;
+    if (trace_log) trace.emplace(trace_log);
+    status = (*action)(context);
+  }
   out.flush();
+  // The memories an emulated device leaves behind are part of the result: a command that
+  // changed them has not succeeded unless they are saved.
+  if (emulation && !emulation->Finish(&error)) {
+    context.Fail(error);
+    if (status == kExitOk) status = kExitFailed;
+  }
   return status;
 }
 

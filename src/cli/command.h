@@ -29,6 +29,8 @@ struct GlobalOptions {
   bool yes = false;      // answer OK to every question
   int device = 0;        // the device index for commands that address one device
   std::string log_file;  // where the library's diagnostic lines go ("-": standard error)
+  std::vector<std::string> emulate;  // DEVICE strings of emulated bridges, devices 0, 1, ...
+  std::string trace_file;            // where the wire trace goes ("-": standard error)
 };
 
 // What an action works with.

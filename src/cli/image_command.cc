@@ -3,10 +3,10 @@
 #include <string>
 
 #include "cli/command.h"
-#include "cli/files.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "fwjob/crc32.h"
+#include "platform/file_io.h"
 
 namespace cli {
 namespace {
@@ -27,7 +27,7 @@ struct CheckArgs {
 std::optional<std::vector<uint8_t>> LoadImage(const Context& context, const std::string& path) {
   std::string error;
   std::optional<std::vector<uint8_t>> image =
-      ReadInputFile(path, kFwjobImageMaxBytes, "no job can load it", &error);
+      port::ReadInputFile(path, kFwjobImageMaxBytes, "no job can load it", &error);
   if (!image) {
     context.Refuse(error);
   } else if (image->size() < kChecksumBytes) {
@@ -55,7 +55,7 @@ int Stamp(Context& context, const StampArgs& args) {
     (*image)[i] = static_cast<uint8_t>(crc >> (8 * i));
 
   std::string error;
-  if (!WriteFileAtomically(args.out, *image, &error)) return context.Refuse(error);
+  if (!port::WriteFileAtomically(args.out, *image, &error)) return context.Refuse(error);
   if (context.options.json) {
     JsonWriter json;
     json.BeginObject().Key("file").String(args.out).Key("bytes").UInt(image->size());

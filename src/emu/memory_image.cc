@@ -1,5 +1,7 @@
 #include "emu/memory_image.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -54,32 +56,10 @@ bool LoadImageFile(const fs::path& file, std::span<uint8_t> memory, std::string*
 }
 
 bool SaveImageFile(const fs::path& file, std::span<const uint8_t> memory, std::string* error) {
-  fs::path temp = file;
-  temp += ".new";
-  {
-    File out(std::fopen(temp.string().c_str(), "wb"));
-    if (!out) {
-      SetError(error, temp.string() + ": cannot be created");
-      return false;
-    }
-    const bool written = std::fwrite(memory.data(), 1, memory.size(), out.get()) == memory.size();
-    const bool flushed = std::fflush(out.get()) == 0;
-    if (!written || !flushed || std::fclose(out.release()) != 0) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      SetError(error, temp.string() + ": write failed");
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, file, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    SetError(error, file.string() + ": " + ec.message());
-    return false;
-  }
-  return true;
+  std::string message;
+  if (port::WriteFileAtomically(file.string(), memory, &message)) return true;
+  SetError(error, std::move(message));
+  return false;
 }
 
 bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash,

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "emu/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace emu {
 namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
 
 std::shared_ptr<EmulatedDevice> Make(DeviceConfig config = {}) {
   std::string error;

@@ -4,10 +4,14 @@
 
 #include "emu/chip.h"
 #include "emu/hid_bridge.h"
-#include "emu/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace emu {
 namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TempDir;
+using testing_support::WriteFileBytes;
 
 DeviceConfig WithState(const std::filesystem::path& dir) {
   DeviceConfig config;
@@ -30,8 +34,8 @@ TEST(MemoryImage, MissingFilesStartErasedAndAreSavedOnTheWayOut) {
     chip->eeprom().memory()[1] = 0x26;
     chip->flash().memory()[0xFFFF] = 0x50;
   }
-  const auto eeprom = ReadFile(dir / "eeprom.bin");
-  const auto flash = ReadFile(dir / "flash.bin");
+  const auto eeprom = ReadFileBytes(dir / "eeprom.bin");
+  const auto flash = ReadFileBytes(dir / "flash.bin");
   ASSERT_EQ(eeprom.size(), 4096u);
   ASSERT_EQ(flash.size(), 65536u);
   EXPECT_EQ(eeprom[1], 0x26);
@@ -48,14 +52,15 @@ TEST(MemoryImage, MissingFilesStartErasedAndAreSavedOnTheWayOut) {
 TEST(MemoryImage, WrongSizeOrUnusableFolderIsRefusedAndLeftAlone) {
   TempDir temp;
   std::filesystem::create_directories(temp.path());
-  WriteFile(temp.path() / "eeprom.bin", std::vector<uint8_t>(4096, 0x11));
-  WriteFile(temp.path() / "flash.bin", std::vector<uint8_t>(1000, 0x22));
+  WriteFileBytes(temp.path() / "eeprom.bin", std::vector<uint8_t>(4096, 0x11));
+  WriteFileBytes(temp.path() / "flash.bin", std::vector<uint8_t>(1000, 0x22));
 
   std::string error;
   EXPECT_EQ(Chip::Create(WithState(temp.path()), nullptr, &error), nullptr);
   EXPECT_NE(error.find("flash.bin"), std::string::npos) << error;
   EXPECT_NE(error.find("1000 bytes"), std::string::npos) << error;
-  EXPECT_EQ(ReadFile(temp.path() / "flash.bin").size(), 1000u);  // not saved over on the way out
+  EXPECT_EQ(ReadFileBytes(temp.path() / "flash.bin").size(),
+            1000u);  // not saved over on the way out
 
   // A memory is not loaded by halves either.
   std::vector<uint8_t> eeprom(4096, 0x00);
@@ -81,7 +86,7 @@ TEST(MemoryImage, PowerCutSavesTheMemoryAsItStood) {
   EXPECT_FALSE(bridge.Set(0x87, {0x08, 0x00, 0x00, 0x04}));
 
   // Saved at the cut, not only when the program ends.
-  EXPECT_EQ(ReadFile(temp.path() / "eeprom.bin")[0x100], 0x5A);
+  EXPECT_EQ(ReadFileBytes(temp.path() / "eeprom.bin")[0x100], 0x5A);
   EXPECT_EQ(bridge.device->chip().last_save_error(), "");
 }
 

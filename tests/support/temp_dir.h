@@ -2,9 +2,11 @@
 // variables set for one test and restored after it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -20,6 +22,10 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The bytes of a file (empty when it cannot be read), and a file made of bytes.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file);
+void WriteFileBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 
 class ScopedEnv {
  public:

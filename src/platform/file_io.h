@@ -1,4 +1,4 @@
-// Input and output files of the commands, with messages that name the file and the reason.
+// Whole-file reads and atomic writes, with messages that name the file and the reason.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace port {
 
 // The whole content of a regular file of at most max_bytes. Otherwise nullopt and a message
 // "PATH: reason"; limit_note, when given, says why the limit exists.
@@ -22,4 +22,4 @@ std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          std::string* error);
 
-}  // namespace cli
+}  // namespace port

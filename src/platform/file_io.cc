@@ -1,4 +1,4 @@
-#include "cli/files.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace cli {
+namespace port {
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,4 +130,4 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   return true;
 }
 
-}  // namespace cli
+}  // namespace port

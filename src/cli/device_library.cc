@@ -1,0 +1,62 @@
+#include "cli/device_library.h"
+
+#include <string>
+
+#include "devlib/ovvidhidcls.h"
+
+namespace cli {
+
+LibraryConnection::LibraryConnection() {
+  if (devlib::ovVidHidCls_Init() != 0) count_ = devlib::ovVidHidCls_GetDevCount();
+}
+
+LibraryConnection::~LibraryConnection() {
+  devlib::ovVidHidCls_UnInit();
+}
+
+DeviceInfo DescribeDevice(int index) {
+  DeviceInfo info;
+  info.index = index;
+  info.kind = static_cast<devlib::DeviceKind>(devlib::ovVidHidCls_GetDevKind());
+  // The generation the library read at initialisation, which its byte-order rules follow;
+  // asking the chip again would only add traffic.
+  if (const devlib::DeviceEntry* slot = devlib::DeviceSlot(index)) {
+    info.variant = slot->XuVariant;
+    info.gen = slot->ChipGen;
+  }
+  return info;
+}
+
+std::optional<DeviceInfo> AddressedDevice(const Context& context,
+                                          const LibraryConnection& library) {
+  const int index = context.options.device;
+  if (library.count() == 0) {
+    context.Refuse("no device found");
+    return std::nullopt;
+  }
+  if (index >= library.count()) {
+    context.Refuse("no device " + std::to_string(index) + " (found " +
+                   std::to_string(library.count()) + ", indexes 0 to " +
+                   std::to_string(library.count() - 1) + ")");
+    return std::nullopt;
+  }
+  return DescribeDevice(index);
+}
+
+const char* DeviceKindName(devlib::DeviceKind kind) {
+  switch (kind) {
+    case devlib::DeviceKind::HidClass:
+      return "hid";
+    case devlib::DeviceKind::VideoClass:
+      return "uvc";
+    case devlib::DeviceKind::VendorVideo:
+      return "vendor";
+    case devlib::DeviceKind::BdaVendor:
+      return "bda";
+    case devlib::DeviceKind::None:
+      break;
+  }
+  return "?";
+}
+
+}  // namespace cli

@@ -1,0 +1,125 @@
+// `list`: the devices the library finds, one line each:
+// INDEX KIND VARIANT VID:PID gen=G boot=eeprom|flash.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/device_library.h"
+#include "cli/json_writer.h"
+#include "devlib/ovvidhidcls.h"
+#include "devlib/transport/hiddev.h"
+
+namespace cli {
+namespace {
+
+constexpr uint16_t kRegStatus = 0x05;
+constexpr uint32_t kBootFromFlash = 0x80;
+
+struct Row {
+  DeviceInfo device;
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+  std::optional<bool> boot_flash;  // unknown when the register read failed
+};
+
+Row Describe(int index) {
+  Row row;
+  row.device = DescribeDevice(index);
+  // A HID device keeps no path in the table; its attributes carry the IDs.
+  if (row.device.kind == devlib::DeviceKind::HidClass) {
+    devlib::HiddAttributes attributes;
+    const devlib::DeviceEntry* slot = devlib::DeviceSlot(index);
+    if (slot != nullptr && devlib::hiddev_GetAttributes(slot->Handle, &attributes)) {
+      row.vid = attributes.VendorID;
+      row.pid = attributes.ProductID;
+    }
+  } else {
+    int vid = 0;
+    int pid = 0;
+    if (devlib::ovVidHidCls_Dev_GetVidPid(index, &vid, &pid) == devlib::S_OK) {
+      row.vid = static_cast<uint16_t>(vid);
+      row.pid = static_cast<uint16_t>(pid);
+    }
+  }
+  uint32_t status = 0;
+  if (devlib::ovVidHidCls_Dev_RegRead(index, kRegStatus, 1, &status) == devlib::S_OK) {
+    row.boot_flash = (status & kBootFromFlash) != 0;
+  }
+  return row;
+}
+
+bool HasVariant(const DeviceInfo& device) {
+  return device.kind == devlib::DeviceKind::VideoClass;
+}
+
+const char* BootName(const Row& row) {
+  if (!row.boot_flash) return "?";
+  return *row.boot_flash ? "flash" : "eeprom";
+}
+
+std::string TextLine(const Row& row) {
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04x:%04x", row.vid, row.pid);
+  return std::to_string(row.device.index) + ' ' + DeviceKindName(row.device.kind) + ' ' +
+         (HasVariant(row.device) ? std::to_string(row.device.variant) : "-") + ' ' + ids +
+         " gen=" + std::to_string(row.device.gen) + " boot=" + BootName(row);
+}
+
+void AddJson(JsonWriter& json, const Row& row) {
+  json.BeginObject().Key("index").Int(row.device.index);
+  json.Key("kind").String(DeviceKindName(row.device.kind)).Key("variant");
+  if (HasVariant(row.device)) {
+    json.Int(row.device.variant);
+  } else {
+    json.Null();
+  }
+  json.Key("vid").UInt(row.vid).Key("pid").UInt(row.pid).Key("gen").UInt(row.device.gen);
+  json.Key("boot");
+  if (row.boot_flash) {
+    json.String(BootName(row));
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+// No device is an empty list, not a refusal: the list answers the question.
+int List(Context& context) {
+  const LibraryConnection library;
+  std::vector<Row> rows;
+  for (int i = 0; i < library.count(); ++i)
+    rows.push_back(Describe(i));
+
+  if (context.options.json) {
+    JsonWriter json;
+    json.BeginArray();
+    for (const Row& row : rows)
+      AddJson(json, row);
+    json.EndArray();
+    context.out << json.str() << '\n';
+  } else {
+    for (const Row& row : rows)
+      context.out << TextLine(row) << '\n';
+  }
+  int status = kExitOk;
+  for (const Row& row : rows) {
+    if (!row.boot_flash) {
+      status = context.Fail("device " + std::to_string(row.device.index) +
+                            ": cannot read register 0x05 (boot source)");
+    }
+  }
+  return status;
+}
+
+void SetUpList(CLI::App& app, CommandSet& commands) {
+  commands.AddCommand(app, "list",
+                      "list the devices: INDEX KIND VARIANT VID:PID gen=G boot=eeprom|flash",
+                      [](Context& context) { return List(context); });
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterCommand("list", &SetUpList);
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,34 @@
+// What every public access call does around its request: find the slot, take the library
+// mutex, record the current device, and turn the transport's 1 or 0 into a status.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "devlib/core/library_mutex.h"
+#include "devlib/core/library_state.h"
+#include "devlib/core/status.h"
+
+namespace devlib {
+
+// Whether a call records its slot as the current device (the video-class dispatch reads it).
+enum class CurrentDevice { kKeep, kSet };
+
+// An empty slot or a mutex wait that times out fails before anything is sent. request(slot)
+// runs under the mutex and returns true on success.
+template <typename Request>
+HResult RunOnSlot(int index, uint32_t wait_ms, CurrentDevice current, Request&& request) {
+  DeviceEntry* slot = DeviceSlot(index);
+  if (slot == nullptr || slot->Handle == nullptr) return E_FAIL;
+  const LibraryLock lock(wait_ms);
+  if (!lock) return E_FAIL;
+  if (current == CurrentDevice::kSet) g_library.current_device = index;
+  return std::forward<Request>(request)(*slot) ? S_OK : E_FAIL;
+}
+
+// A byte buffer argument: len bytes at data, at most `limit`, and present when len is not 0.
+inline bool ValidBuffer(const uint8_t* data, uint8_t len, size_t limit) {
+  return len <= limit && (len == 0 || data != nullptr);
+}
+
+}  // namespace devlib

@@ -1,0 +1,14 @@
+// The discoveries of the kernel-streaming device kinds. Each fills the device table and sets
+// the device kind when it keeps at least one device, and returns 1 then, else 0.
+#pragma once
+
+namespace devlib {
+
+int DiscoverVideoClass();
+int DiscoverVendorVideo();
+int DiscoverBda();
+
+// Gives up the table's reference to a kind 1, 3 or 4 device's control interface.
+void ReleaseKsControl(void* handle);
+
+}  // namespace devlib

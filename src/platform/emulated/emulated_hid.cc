@@ -1,0 +1,74 @@
+#include "platform/emulated/emulated_hid.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/hid_descriptor.h"
+
+namespace port {
+namespace {
+
+class EmulatedHidDevice final : public HidDevice {
+ public:
+  EmulatedHidDevice(emu::DeviceRegistry& registry, int id,
+                    std::shared_ptr<emu::EmulatedDevice> device)
+      : registry_(registry), id_(id), device_(std::move(device)) {}
+
+  bool GetAttributes(HidAttributes& attributes) override {
+    if (Gone()) return false;
+    const emu::HidAttributes emulated = device_->hid()->Attributes();
+    attributes = {emulated.vendor_id, emulated.product_id, emulated.version_number};
+    return true;
+  }
+
+  bool GetCapabilities(HidCapabilities& caps) override {
+    if (Gone()) return false;
+    HidDescriptorParse parse = ParseHidReportDescriptor(device_->hid()->ReportDescriptor());
+    if (!parse.ok() || parse.collections.empty()) return false;
+    caps = std::move(parse.collections.front());
+    return true;
+  }
+
+  bool SetFeature(std::span<const uint8_t> report) override {
+    return !Gone() && device_->hid()->SetFeature(report);
+  }
+
+  bool GetFeature(std::span<uint8_t> report) override {
+    return !Gone() && device_->hid()->GetFeature(report);
+  }
+
+ private:
+  // Unplugged by a fault, or detached from the registry: either way the handle is dead, even if
+  // the same device is attached again later (that is a new interface).
+  bool Gone() const {
+    if (!device_->Present()) return true;
+    const std::vector<emu::DeviceRegistry::Entry> attached = registry_.Attached();
+    return std::none_of(attached.begin(), attached.end(),
+                        [this](const emu::DeviceRegistry::Entry& e) { return e.id == id_; });
+  }
+
+  emu::DeviceRegistry& registry_;
+  const int id_;
+  const std::shared_ptr<emu::EmulatedDevice> device_;
+};
+
+}  // namespace
+
+std::vector<std::string> EmulatedHidBackend::Enumerate() {
+  std::vector<std::string> paths;
+  for (const emu::DeviceRegistry::Entry& entry : registry_.Present()) {
+    if (entry.device->hid() != nullptr) paths.push_back(entry.device->DevicePath(entry.id));
+  }
+  return paths;
+}
+
+std::unique_ptr<HidDevice> EmulatedHidBackend::Open(std::string_view path, HidOpenFlags /*flags*/) {
+  for (emu::DeviceRegistry::Entry& entry : registry_.Present()) {
+    if (entry.device->hid() != nullptr && entry.device->DevicePath(entry.id) == path) {
+      return std::make_unique<EmulatedHidDevice>(registry_, entry.id, std::move(entry.device));
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace port
