@@ -29,6 +29,7 @@ Chip::Chip(Key, const DeviceConfig& config, port::VirtualClock* clock)
   eeprom_.SetStuck(config.faults.eeprom_stuck);
   eeprom_.SetCorruptReads(config.faults.corrupt_reads);
   flash_.SetCorruptReads(config.faults.corrupt_reads);
+  flash_.SetStuck(config.faults.flash_stuck);
   if (!config.state_dir.empty()) store_.emplace(config.state_dir);
 }
 

@@ -21,6 +21,7 @@ struct FaultConfig {
   double flaky = 0.0;                       // probability that a transfer fails
   uint64_t seed = 1;
   bool eeprom_stuck = false;   // the first stored EEPROM write never finishes its cycle
+  bool flash_stuck = false;    // the first flash program, erase or status write never finishes
   bool corrupt_reads = false;  // memory reads hand back wrong data
 };
 

@@ -176,6 +176,8 @@ bool SpecParser::ApplyFlag(std::string_view key) {
     config_.realtime = true;
   } else if (key == "eeprom-stuck") {
     config_.faults.eeprom_stuck = true;
+  } else if (key == "flash-stuck") {
+    config_.faults.flash_stuck = true;
   } else if (key == "corrupt-reads") {
     config_.faults.corrupt_reads = true;
   } else if (key == "gen" || key == "boot" || key == "eeprom" || key == "flash" ||
@@ -284,7 +286,8 @@ bool SpecParser::ApplyValue(std::string_view item, std::string_view key, std::st
     }
     return true;
   }
-  if (key == "legacy" || key == "realtime" || key == "eeprom-stuck" || key == "corrupt-reads") {
+  if (key == "legacy" || key == "realtime" || key == "eeprom-stuck" || key == "flash-stuck" ||
+      key == "corrupt-reads") {
     return Fail(quoted + std::string(key) + " takes no value");
   }
   return Fail("unknown setting '" + std::string(key) + "'");

@@ -52,6 +52,7 @@ void SpiFlash::Settle(uint64_t now_us) {
 void SpiFlash::StartBusy(uint64_t now_us, uint64_t duration_us) {
   busy_until_us_ = now_us + duration_us;
   clear_wel_when_done_ = true;
+  if (stuck_) stuck_busy_ = true;
 }
 
 uint8_t SpiFlash::ArrayByte() {

@@ -54,6 +54,8 @@ class SpiFlash {
 
   // Every array read transfer hands back its first data byte with bit 0 flipped.
   void SetCorruptReads(bool corrupt) { corrupt_reads_ = corrupt; }
+  // The first program, erase or status write that starts never ends: the part stays busy.
+  void SetStuck(bool stuck) { stuck_ = stuck; }
 
   std::span<uint8_t> memory() { return memory_; }
   std::span<const uint8_t> memory() const { return memory_; }
@@ -65,7 +67,7 @@ class SpiFlash {
   uint8_t Clock(uint8_t mosi, uint64_t now_us);
   // Ends a finished program or erase: the busy bit is computed, the latch drops here.
   void Settle(uint64_t now_us);
-  bool Busy(uint64_t now_us) const { return now_us < busy_until_us_; }
+  bool Busy(uint64_t now_us) const { return stuck_busy_ || now_us < busy_until_us_; }
   bool Protected() const { return (status_ & kFlashStatusBp) != 0; }
   bool Enabled() const { return (status_ & kFlashStatusWel) != 0; }
   void StartBusy(uint64_t now_us, uint64_t duration_us);
@@ -79,6 +81,8 @@ class SpiFlash {
   uint64_t busy_until_us_ = 0;
   bool clear_wel_when_done_ = false;
   bool corrupt_reads_ = false;
+  bool stuck_ = false;
+  bool stuck_busy_ = false;
 
   // The command under way while chip select is low.
   bool selected_ = false;

@@ -68,6 +68,7 @@ TEST(DeviceSpec, GoodSettings) {
       {"hid,flaky=1", [](auto& c) { return c.faults.flaky == 1.0; }},
       {"hid,eeprom-stuck,corrupt-reads",
        [](auto& c) { return c.faults.eeprom_stuck && c.faults.corrupt_reads; }},
+      {"hid,flash-stuck", [](auto& c) { return c.faults.flash_stuck && !c.faults.eeprom_stuck; }},
   };
   for (const auto& [spec, check] : cases) {
     std::string error;

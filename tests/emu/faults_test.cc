@@ -84,6 +84,24 @@ TEST(Faults, StuckEepromNeverFinishesItsFirstWriteCycle) {
   EXPECT_EQ(bridge.Get()[0], 0x00);
 }
 
+TEST(Faults, StuckFlashStaysBusyAfterItsFirstStatusWrite) {
+  DeviceConfig config;
+  config.faults.flash_stuck = true;
+  HidBridge bridge(config);
+  const auto status = [&bridge] {
+    EXPECT_TRUE(bridge.Set(0x87, {0x0B, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(bridge.Set(0x93, {0x00, 0x01, 0x00, 0x05}));
+    EXPECT_TRUE(bridge.Set(0x87, {0x0A, 0x00, 0x01, 0x01}));
+    return bridge.Get()[0];
+  };
+  ASSERT_TRUE(bridge.Set(0x87, {0x0B, 0x00, 0x00, 0x00}));
+  ASSERT_TRUE(bridge.Set(0x93, {0x00, 0x01, 0x01, 0x06}));
+  ASSERT_TRUE(bridge.Set(0x87, {0x0B, 0x00, 0x00, 0x00}));
+  ASSERT_TRUE(bridge.Set(0x93, {0x00, 0x02, 0x01, 0x01, 0x00}));
+  bridge.clock.Advance(60'000'000);
+  EXPECT_EQ(status() & 0x03, 0x03);  // busy, and the latch never drops
+}
+
 TEST(Faults, CorruptReadsDifferFromTheMemory) {
   DeviceConfig config;
   config.faults.corrupt_reads = true;

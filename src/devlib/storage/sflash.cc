@@ -1,0 +1,114 @@
+// Reads, programs, erases, write enable and block protection of the SPI flash.
+#include "devlib/storage/sflash.h"
+
+#include <array>
+#include <span>
+
+#include "devlib/storage/sflash_wire.h"
+
+namespace devlib {
+namespace {
+
+using namespace sflash_wire;
+
+constexpr uint8_t kStatusBusyWel = kStatusBusy | kStatusWel;
+
+bool SendCommand(int index, uint8_t command) {
+  return Send(index, std::span(&command, 1));
+}
+
+bool SendAddressed(int index, uint8_t command, uint32_t address) {
+  return Send(index, AddressedCommand(command, address));
+}
+
+bool WaitReady(int index) {
+  return WaitStatus(index, kStatusBusyWel, 0);
+}
+
+// The end of every erase: wait for it, then drop the latch (its result is not the erase's).
+int FinishErase(int index) {
+  if (!WaitReady(index)) return 0;
+  sflash_WriteDisable(index);
+  return 1;
+}
+
+}  // namespace
+
+int sflash_Dev_Read(int index, uint32_t address, uint32_t count, uint8_t* destination) {
+  if ((count != 0 && destination == nullptr) || !InAddressSpace(address, count)) return 0;
+  return ReadArray(index, address, std::span(destination, count)) ? 1 : 0;
+}
+
+int sflash_Read(int /*reserved*/, uint32_t address, uint32_t count, uint8_t* destination) {
+  return sflash_Dev_Read(0, address, count, destination);
+}
+
+int sflash_WriteEnable(int index) {
+  return SendCommand(index, kWriteEnable) && WaitStatus(index, kStatusBusyWel, kStatusWel) ? 1 : 0;
+}
+
+int sflash_WriteDisable(int index) {
+  return SendCommand(index, kWriteDisable) && WaitReady(index) ? 1 : 0;
+}
+
+int sflash_Unprotect(int index) {
+  uint8_t status = 0;
+  if (!ReadStatus(index, &status)) return 0;
+  if ((status & kStatusBp) != 0) {
+    const std::array<uint8_t, 2> write{kWriteStatus, static_cast<uint8_t>(status & 0xF3)};
+    if (!Send(index, write) || !WaitStatus(index, kStatusBp | kStatusBusy, 0)) return 0;
+  }
+  return sflash_WriteEnable(index);
+}
+
+int sflash_Protect(int index) {
+  uint8_t status = 0;
+  if (!ReadStatus(index, &status)) return 0;
+  if ((status & kStatusBp) == kStatusBp) return 1;
+  const std::array<uint8_t, 2> write{kWriteStatus, static_cast<uint8_t>(status | kStatusBp)};
+  return Send(index, write) && WaitStatus(index, kStatusBp, kStatusBp) ? 1 : 0;
+}
+
+int sflash_SetProtection(int index, int protect) {
+  if (!sflash_WriteEnable(index)) return 0;
+  if (!(protect == 1 ? sflash_Protect(index) : sflash_Unprotect(index))) return 0;
+  return sflash_WriteDisable(index);
+}
+
+int sflash_SetWriteEnable(int index, int enable) {
+  return enable == 1 ? sflash_WriteEnable(index) : sflash_WriteDisable(index);
+}
+
+int sflash_PageProgram(int index, uint32_t address, uint32_t count, const uint8_t* source) {
+  if ((count != 0 && source == nullptr) || !InAddressSpace(address, count)) return 0;
+  if (!sflash_WriteEnable(index)) return 0;
+  if (!ProgramArray(index, address, std::span(source, count)) || !WaitReady(index)) return 0;
+  sflash_WriteDisable(index);
+  return 1;
+}
+
+int sflash_SectorErase(int index, uint32_t address) {
+  if (!InAddressSpace(address, 1)) return 0;
+  if (!sflash_WriteEnable(index) || !sflash_Unprotect(index)) return 0;
+  if (!SendAddressed(index, kSectorErase, address)) return 0;
+  return FinishErase(index);
+}
+
+int sflash_BlockErase(int index, uint32_t address) {
+  if (!InAddressSpace(address, 1)) return 0;
+  if (!sflash_WriteEnable(index)) return 0;
+  sflash_Unprotect(index);
+  std::array<uint8_t, 3> id{};
+  ReadId(index, id);
+  if (!SendAddressed(index, kBlockErase, address)) return 0;
+  return FinishErase(index);
+}
+
+int sflash_ChipErase(int index) {
+  if (!sflash_WriteEnable(index)) return 0;
+  sflash_Unprotect(index);
+  if (!SendCommand(index, kChipErase)) return 0;
+  return FinishErase(index);
+}
+
+}  // namespace devlib

@@ -1,0 +1,41 @@
+// Identification: the JEDEC ID looked up in the supported parts, retried for up to a second
+// while the ID is unknown (a part that is still powering up reads as all ones).
+#include <array>
+
+#include "devlib/core/log.h"
+#include "devlib/storage/sflash.h"
+#include "devlib/storage/sflash_wire.h"
+#include "platform/tick_timer.h"
+
+namespace devlib {
+namespace {
+
+constexpr const char* kEntryName = "ovVidHidCls_SPI_Flash_GetInfo";
+
+}  // namespace
+
+const SFlashPart* sflash_Dev_Identify(int index) {
+  port::TickTimer timer;
+  while (!timer.Reached(sflash_wire::kIdentifyWaitMs)) {
+    std::array<uint8_t, 3> id{};
+    if (!sflash_wire::ReadId(index, id)) return nullptr;
+    if (const SFlashPart* part = SFlashFindPart(id)) {
+      Log("[%s] SPI FlashType : %s", kEntryName, part->name);
+      return part;
+    }
+    Log("[%s] retry...", kEntryName);
+  }
+  Log("[%s] Read SFlash Info fail.", kEntryName);
+  return nullptr;
+}
+
+int ovVidHidCls_SPI_Flash_GetInfo(int /*reserved*/, SFlashInfo* info) {
+  if (info == nullptr) return 0;
+  const SFlashPart* part = sflash_Dev_Identify(0);
+  if (part == nullptr) return 0;
+  info->capacity = part->capacity;
+  info->page_size = part->page_size;
+  return 1;
+}
+
+}  // namespace devlib
