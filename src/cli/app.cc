@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/log_file.h"
+#include "devlib/core/library_mutex.h"
 #include "devlib/core/library_state.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
@@ -65,6 +66,7 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
     emulation = port::EmulationSession::Start(
         options.emulate, &error, [&context](const std::string& message) { context.Fail(message); });
     if (!emulation) return context.Refuse(error);
+    devlib::UsePrivateLibraryMutex();
   }
 
   int status = kExitFailed;

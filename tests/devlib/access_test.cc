@@ -10,6 +10,7 @@
 #include "bridge_model.h"
 #include "devlib/core/library_mutex.h"
 #include "hid_fixture.h"
+#include "support/devlib/named_library_mutex.h"
 
 namespace devlib_test {
 namespace {
@@ -256,13 +257,15 @@ TEST_F(AccessTest, KindsWithoutATransportFailUnsent) {
 
 TEST_F(AccessTest, AHeldMutexFailsCallsBeforeAnythingIsSent) {
   Start(kGen1ChipId);
+  const testing_support::ScopedNamedLibraryMutex named;
   // Another holder of the named mutex, as another process would be.
   std::unique_ptr<port::NamedMutex> other = port::CreateNamedMutex(kLibraryMutexName);
   ASSERT_NE(other, nullptr);
   std::promise<bool> held;
   std::promise<void> done;
   std::thread holder([&] {
-    const bool got = other->Wait(1000);
+    // Long: the other test about the machine-wide mutex may hold it while this one starts.
+    const bool got = other->Wait(10000);
     held.set_value(got);
     done.get_future().wait();
     if (got) other->Release();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "support/devlib/named_library_mutex.h"
+
 namespace devlib {
 namespace {
 
@@ -71,13 +73,15 @@ TEST_F(LibraryMutexTest, LockReleasesOnlyWhatItGot) {
 }
 
 TEST_F(LibraryMutexTest, TheLibraryMutexIsTheNamedOneAndRecursive) {
+  const testing_support::ScopedNamedLibraryMutex named;
   // Anyone who opens the name holds the library off, as another process would.
   std::unique_ptr<port::NamedMutex> other = port::CreateNamedMutex(kLibraryMutexName);
   ASSERT_NE(other, nullptr);
   std::promise<bool> held;
   std::promise<void> done;
   std::thread holder([&] {
-    const bool got = other->Wait(1000);
+    // Long: the other test about the machine-wide mutex may hold it while this one starts.
+    const bool got = other->Wait(10000);
     held.set_value(got);
     done.get_future().wait();
     if (got) other->Release();

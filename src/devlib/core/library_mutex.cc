@@ -26,6 +26,11 @@ void ReleaseLibraryMutex() {
   if (port::NamedMutex* mutex = MutexSlot().load()) mutex->Release();
 }
 
+void UsePrivateLibraryMutex() {
+  // The previous mutex is never destroyed: another thread may still be inside a wait on it.
+  [[maybe_unused]] auto* previous = MutexSlot().exchange(port::CreateNamedMutex("").release());
+}
+
 std::unique_ptr<port::NamedMutex> ReplaceLibraryMutexForTest(
     std::unique_ptr<port::NamedMutex> mutex) {
   return std::unique_ptr<port::NamedMutex>(MutexSlot().exchange(mutex.release()));

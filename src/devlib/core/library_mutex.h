@@ -36,6 +36,10 @@ class LibraryLock {
   const bool owned_;
 };
 
+// Emulated devices belong to this process alone: serialising them with other processes' device
+// traffic only makes the short waits time out. Puts a mutex of this process's own in place.
+void UsePrivateLibraryMutex();
+
 // Tests only: puts another mutex in place (null: as if creation had failed) and hands back the
 // current one. Call it while no request is running.
 std::unique_ptr<port::NamedMutex> ReplaceLibraryMutexForTest(

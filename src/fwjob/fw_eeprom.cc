@@ -1,0 +1,97 @@
+#include "fwjob/fw_eeprom.h"
+
+#include <algorithm>
+#include <array>
+
+#include "devlib/ovvidhidcls.h"
+#include "fwjob/eeprom_layout.h"
+#include "platform/tick_timer.h"
+
+using devlib::E_FAIL;
+using devlib::HResult;
+
+namespace {
+
+constexpr unsigned kMaxSubLen = 2;
+
+bool ValidTransfer(uint8_t subLen, uint8_t count, const void* data, unsigned maxCount) {
+  return subLen <= kMaxSubLen && count <= maxCount && (count == 0 || data != nullptr);
+}
+
+// Repeats op until it succeeds or the retry time is over; a tick count that runs backwards
+// restarts the reference without counting, so a wrap never cuts the retries short.
+template <typename Op>
+bool Retry(Op op) {
+  port::TickTimer timer;
+  while (!timer.Reached(kEepromRetryMs)) {
+    if (op() >= 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HResult FwEeprom_Read(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                      uint8_t* dest) {
+  if (!ValidTransfer(subLen, count, dest, kEepromMaxReadBytes)) return E_FAIL;
+  std::array<uint8_t, kMaxSubLen> sub{static_cast<uint8_t>(offset >> 8),
+                                      static_cast<uint8_t>(offset & 0xFF)};
+  return devlib::ovVidHidCls_I2C_ReadDirect(devAddr, subLen, sub.data(), count, dest);
+}
+
+HResult FwEeprom_Write(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                       const uint8_t* source) {
+  if (!ValidTransfer(subLen, count, source, kEepromMaxWriteBytes)) return E_FAIL;
+  std::array<uint8_t, 128> buffer{};
+  buffer[0] = static_cast<uint8_t>(offset >> 8);
+  buffer[1] = static_cast<uint8_t>(offset & 0xFF);
+  std::copy_n(source, count, buffer.begin() + 2);
+  const auto length = static_cast<uint8_t>(count + subLen);
+
+  HResult result = 1;
+  bool anyFailed = false;
+  const int devices = devlib::ovVidHidCls_GetDevCount();
+  for (int index = 0; index < devices; ++index) {
+    // The library may touch the buffer; every device gets the same bytes.
+    std::array<uint8_t, 128> transfer = buffer;
+    result = devlib::ovVidHidCls_Dev_I2C_WriteRaw(index, devAddr, length, transfer.data());
+    anyFailed = anyFailed || result < 0;
+  }
+  return anyFailed ? E_FAIL : result;
+}
+
+bool FwEeprom_ReadRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                        uint8_t* dest) {
+  // A request that no device could ever accept is not worth 3000 ms of retries.
+  if (!ValidTransfer(subLen, count, dest, kEepromMaxReadBytes)) return false;
+  return Retry([&] { return FwEeprom_Read(devAddr, subLen, offset, count, dest); });
+}
+
+bool FwEeprom_WriteRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                         const uint8_t* source) {
+  if (!ValidTransfer(subLen, count, source, kEepromMaxWriteBytes)) return false;
+  return Retry([&] { return FwEeprom_Write(devAddr, subLen, offset, count, source); });
+}
+
+bool FwEeprom_GetActivePage(uint8_t* page) {
+  if (page == nullptr) return false;
+  std::array<uint8_t, BootHeader::kSize> header{};
+  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, header.size(), header.data()))
+    return false;
+  *page = BootHeader::FromBytes(header).pageSelector != BootHeader::kPage0Selector ? 1 : 0;
+  return true;
+}
+
+bool FwEeprom_SetActivePage(uint8_t layout, uint8_t page) {
+  // Checked before any transfer: a refused request costs no device time.
+  const EepromLayout* chosen = FindEepromLayout(layout);
+  if (chosen == nullptr || !chosen->TwoPages() || page > 1) return false;
+
+  std::array<uint8_t, BootHeader::kSize> bytes{};
+  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, bytes.size(), bytes.data()))
+    return false;
+  BootHeader header = BootHeader::FromBytes(bytes);
+  header.pageSelector = page == 1 ? chosen->page1Selector : BootHeader::kPage0Selector;
+  bytes = header.Bytes();
+  return FwEeprom_WriteRetry(kEepromDevAddr, kEepromSubAddrLen, 0, bytes.size(), bytes.data());
+}

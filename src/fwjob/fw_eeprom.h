@@ -1,0 +1,40 @@
+// The job engine's boot-EEPROM primitives: reads from device 0, writes to every device in the
+// table, their retrying forms, and the active page in the boot header. Statuses are the
+// library's (negative on failure); the other calls return true or false.
+#pragma once
+
+#include <cstdint>
+
+#include "devlib/core/status.h"
+
+// Most data bytes of one transfer: the library's I2C request holds 64 bytes, and a write spends
+// the sub-address bytes of those.
+inline constexpr unsigned kEepromMaxReadBytes = 64;
+inline constexpr unsigned kEepromMaxWriteBytes = 62;
+// How long the retrying forms keep trying; an EEPROM in its write cycle acknowledges nothing,
+// so a transfer is simply repeated until the part answers.
+inline constexpr uint32_t kEepromRetryMs = 3000;
+
+// count bytes at the word address `offset` of device 0. Out-of-range arguments fail
+// without any transfer.
+devlib::HResult FwEeprom_Read(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                              uint8_t* dest);
+
+// Writes count bytes at `offset` to every device in the table, in index order. Every device is
+// tried even after one has failed, and the result is a failure if any device failed, so no
+// device of a gang is left holding a bad copy unnoticed. With no device: success (1), nothing
+// sent.
+devlib::HResult FwEeprom_Write(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                               const uint8_t* source);
+
+// The plain forms repeated back to back until one succeeds or kEepromRetryMs have passed.
+bool FwEeprom_ReadRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                        uint8_t* dest);
+bool FwEeprom_WriteRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
+                         const uint8_t* source);
+
+// 0 when header byte 1 is 0x00, 1 for any other value.
+bool FwEeprom_GetActivePage(uint8_t* page);
+// Rewrites header byte 1 to select the page; false, nothing written, for a single-page or
+// unknown layout or a page other than 0 and 1.
+bool FwEeprom_SetActivePage(uint8_t layout, uint8_t page);

@@ -1,0 +1,107 @@
+#include "fwjob/fw_flash.h"
+
+#include <algorithm>
+#include <array>
+
+#include "devlib/storage/sflash.h"
+#include "fwjob/eeprom_layout.h"
+#include "fwjob/flash_layout.h"
+#include "fwjob/progress.h"
+
+std::atomic<bool> progressEnabled{true};
+
+namespace {
+
+constexpr int kDevice = 0;
+
+uint32_t SectorOf(uint32_t address) {
+  return address & ~(kFlashSectorBytes - 1);
+}
+
+// The part's geometry, or false when it cannot be identified or the range does not fit in it:
+// the part wraps addresses, so a range past its end would overwrite the boot header.
+bool FlashFor(uint32_t address, uint32_t count, const uint8_t* source, devlib::SFlashInfo& info) {
+  if (count != 0 && source == nullptr) return false;
+  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info)) return false;
+  return info.page_size != 0 && address < info.capacity &&
+         uint64_t{address} + count <= info.capacity;
+}
+
+// The next piece to program: up to a page, and never across a page boundary, since a page
+// program wraps inside its page; nor across a sector boundary, so that every sector a piece
+// touches has been erased.
+uint32_t PieceAt(const devlib::SFlashInfo& info, uint32_t address, uint32_t remaining) {
+  return std::min({remaining, info.page_size - address % info.page_size,
+                   kFlashSectorBytes - address % kFlashSectorBytes});
+}
+
+}  // namespace
+
+bool FwFlash_Program(uint32_t address, uint32_t count, const uint8_t* source) {
+  devlib::SFlashInfo info;
+  if (!FlashFor(address, count, source, info)) return false;
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
+  fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t piece = PieceAt(info, address + done, count - done);
+    if (!devlib::sflash_PageProgram(kDevice, address + done, piece, source + done)) return false;
+    done += piece;
+    fwjob_PostProgress(PROG_DOWNLOAD_POS, static_cast<int32_t>(done));
+  }
+  return true;
+}
+
+bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source) {
+  devlib::SFlashInfo info;
+  if (!FlashFor(address, count, source, info)) return false;
+  uint32_t erased = SectorOf(address);
+  if (!devlib::sflash_SectorErase(kDevice, erased)) return false;
+  if (progressEnabled) {
+    fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+    fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
+  }
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t at = address + done;
+    const uint32_t piece = PieceAt(info, at, count - done);
+    if (SectorOf(at) != erased) {
+      erased = SectorOf(at);
+      if (!devlib::sflash_SectorErase(kDevice, erased)) return false;
+    }
+    if (!devlib::sflash_PageProgram(kDevice, at, piece, source + done)) return false;
+    done += piece;
+  }
+  return true;
+}
+
+void FwFlash_Protect() {
+  devlib::sflash_SetWriteEnable(kDevice, 1);
+  devlib::sflash_SetProtection(kDevice, 1);
+  devlib::sflash_SetWriteEnable(kDevice, 0);
+}
+
+void FwFlash_Unprotect() {
+  devlib::sflash_SetWriteEnable(kDevice, 1);
+  devlib::sflash_SetProtection(kDevice, 0);
+  devlib::sflash_SetWriteEnable(kDevice, 0);
+}
+
+bool FwFlash_GetActivePage(uint8_t* page) {
+  if (page == nullptr) return false;
+  std::array<uint8_t, BootHeader::kSize> bytes{};
+  if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, bytes.size(), bytes.data())) return false;
+  *page = BootHeader::FromBytes(bytes).pageSelector != kFlashPage0Selector ? 1 : 0;
+  return true;
+}
+
+bool FwFlash_SetActivePage(uint8_t layout, uint8_t page) {
+  // Checked before any transfer: a refused request costs no device time.
+  const EepromLayout* chosen = FindEepromLayout(layout);
+  if (chosen == nullptr || !chosen->TwoPages() || page > 1) return false;
+
+  std::array<uint8_t, BootHeader::kSize> bytes{};
+  if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, bytes.size(), bytes.data())) return false;
+  BootHeader header = BootHeader::FromBytes(bytes);
+  header.pageSelector = FlashPageSelector(*chosen, page);
+  bytes = header.Bytes();
+  return FwFlash_EraseWrite(kFlashBootHeaderAddr, bytes.size(), bytes.data());
+}

@@ -1,0 +1,28 @@
+// The job engine's SPI flash helpers: programming with progress, erase-and-write, block
+// protection, and the active page in the flash boot header. All act on device 0.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Whether FwFlash_EraseWrite posts its progress; initially set. The flash workers clear it
+// around the write of a ConfigBlock, so the bar keeps showing the image write.
+extern std::atomic<bool> progressEnabled;
+
+// Programs count bytes at address without erasing, posting PROG_RANGE(count),
+// PROG_DOWNLOAD_POS(0) and PROG_DOWNLOAD_POS(bytes done) after every piece.
+bool FwFlash_Program(uint32_t address, uint32_t count, const uint8_t* source);
+
+// Erases every 4 KiB sector the range enters, then programs it. Posts PROG_DOWNLOAD_POS(0) and
+// PROG_RANGE(count) once, when progressEnabled is set.
+bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source);
+
+// Set or lift the flash's block protection; the results of the steps are not looked at.
+void FwFlash_Protect();
+void FwFlash_Unprotect();
+
+// 0 when boot header byte 1 is 0x50, 1 for any other value.
+bool FwFlash_GetActivePage(uint8_t* page);
+// Rewrites boot header byte 1 to select the page (the header sector is erased first); false,
+// nothing written, for a single-page or unknown layout or a page other than 0 and 1.
+bool FwFlash_SetActivePage(uint8_t layout, uint8_t page);

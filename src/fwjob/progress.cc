@@ -1,0 +1,11 @@
+#include "fwjob/progress.h"
+
+#include "fwjob/job_state.h"
+#include "platform/window.h"
+
+void fwjob_PostProgress(uint32_t code, int32_t value) {
+  port::Window* window = g_fwJobState.notifyWnd.load();
+  if (window == nullptr) return;
+  // A failed post is neither reported nor retried: the worker goes on regardless.
+  window->PostMessage(WM_FW_PROGRESS, code & 0xFFFFu, value);
+}
