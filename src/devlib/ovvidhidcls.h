@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "devlib/core/boot_queries.h"
 #include "devlib/core/library_state.h"
 #include "devlib/core/requests.h"
 #include "devlib/core/status.h"

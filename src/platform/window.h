@@ -9,6 +9,7 @@ namespace port {
 // Message box buttons and answers, with the values Windows gives them.
 inline constexpr uint32_t kMbOk = 0x0;
 inline constexpr uint32_t kMbOkCancel = 0x1;
+inline constexpr uint32_t kMbIconExclamation = 0x30;  // combined with the buttons
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 

@@ -1,6 +1,8 @@
 #include "devlib/core/library_mutex.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace devlib {
 namespace {
@@ -27,8 +29,14 @@ void ReleaseLibraryMutex() {
 }
 
 void UsePrivateLibraryMutex() {
-  // The previous mutex is never destroyed: another thread may still be inside a wait on it.
-  [[maybe_unused]] auto* previous = MutexSlot().exchange(port::CreateNamedMutex("").release());
+  // The previous mutex stays alive, and reachable, for good: another thread may still be inside
+  // a wait on it.
+  static std::mutex retired_lock;
+  static auto* retired = new std::vector<std::unique_ptr<port::NamedMutex>>;
+  std::unique_ptr<port::NamedMutex> previous(
+      MutexSlot().exchange(port::CreateNamedMutex("").release()));
+  const std::lock_guard lock(retired_lock);
+  retired->push_back(std::move(previous));
 }
 
 std::unique_ptr<port::NamedMutex> ReplaceLibraryMutexForTest(

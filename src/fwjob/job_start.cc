@@ -1,0 +1,295 @@
+#include "fwjob/job_start.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "devlib/ovvidhidcls.h"
+#include "fwjob/crc32.h"
+#include "fwjob/eeprom_layout.h"
+#include "fwjob/job_state.h"
+#include "fwjob/progress.h"
+#include "fwjob/workers.h"
+
+#ifndef PELIROW_MAKER_VID
+#error "PELIROW_MAKER_VID must be defined by the build"
+#endif
+
+namespace {
+
+static_assert(PELIROW_MAKER_VID >= 0 && PELIROW_MAKER_VID <= 0xFFFF, "a USB vendor ID has 16 bits");
+constexpr uint16_t kMakerVid = PELIROW_MAKER_VID;
+
+constexpr std::string_view kDownloadCaption = "Firmware Download";
+constexpr std::string_view kUploadCaption = "Firmware Upload";
+constexpr uint32_t kAsk = port::kMbOkCancel | port::kMbIconExclamation;
+
+constexpr uint16_t kRegBootSource = 0x05;
+constexpr uint32_t kBootSourceFlash = 0x80;
+constexpr uint32_t kUploadActivePage = 0xFFFF;
+constexpr uint64_t kEepromUploadEnd = 0x7FFF;
+constexpr uint32_t kSmallSlotBytes = 4096;
+constexpr uint32_t kLargeSlotBytes = 65536;
+constexpr size_t kPageImageMaxBytes = 65536;
+constexpr long kTwoImageBodyOffset = 4;  // file bytes 0..3 are the checksum
+
+int Show(port::Window* window, std::string_view text, std::string_view caption,
+         uint32_t type = port::kMbOk) {
+  // Without a window nobody can answer; a question then counts as Cancel.
+  return window != nullptr ? window->MessageBox(text, caption, type) : port::kIdCancel;
+}
+
+std::nullptr_t Refuse(port::Window* window, std::string_view text, std::string_view caption) {
+  Show(window, text, caption);
+  return nullptr;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Only a regular file is opened: a FIFO or a device could block or never end.
+File OpenForReading(const char* path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return nullptr;
+  return File(std::fopen(path, "rb"));
+}
+
+// Bytes read from offset into dest, at most max; -1 when the file cannot be opened.
+long ReadFileInto(const char* path, long offset, uint8_t* dest, size_t max) {
+  File file = OpenForReading(path);
+  if (!file) return -1;
+  if (std::fseek(file.get(), offset, SEEK_SET) != 0) return 0;
+  return static_cast<long>(std::fread(dest, 1, max, file.get()));
+}
+
+bool ReadsBootFromFlash() {
+  uint32_t value = 0;
+  return devlib::ovVidHidCls_RegRead(kRegBootSource, 1, &value) >= 0 &&
+         (value & kBootSourceFlash) != 0;
+}
+
+// Layouts 9 and above have no limit beyond the image buffer.
+uint32_t LargestBootImage(uint8_t layout) {
+  const EepromLayout* found = FindEepromLayout(layout);
+  return found != nullptr ? found->largestImage : kFwjobImageMaxBytes;
+}
+
+void PutLe24(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+  at[2] = static_cast<uint8_t>(value >> 16);
+}
+
+std::shared_ptr<port::Thread> Launch(port::Window* window, FwWorker which, std::string_view failure,
+                                     std::string_view caption) {
+  std::shared_ptr<port::Thread> thread = fwjob_LaunchWorker(which);
+  if (thread == nullptr) return Refuse(window, failure, caption);
+  return thread;
+}
+
+bool OpenFailed(port::Window* window) {
+  Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+  return false;
+}
+
+// Loads the two-image body; false after a refusal has been shown.
+bool LoadTwoImage(FwJobRequest& request, FwJobState& s) {
+  std::copy(request.headerBlock.begin(), request.headerBlock.end(), s.twoImageHeader.begin());
+  s.eraseWholeChip = request.eraseWholeChip;
+  const char* path0 = request.file[0].path.data();
+  long count0 = 0;
+  long count1 = 0;
+  if (request.file[0].size > 0) {
+    std::array<uint8_t, 16> head{};
+    const long got = ReadFileInto(path0, kTwoImageBodyOffset, head.data(), head.size());
+    if (got < 0) return OpenFailed(request.hWnd);
+    if (got >= 2 && (head[0] | head[1] << 8) == kMakerVid) s.singleImage = 1;
+    count0 = ReadFileInto(path0, kTwoImageBodyOffset, s.image.data(), s.image.size());
+    if (count0 < 0) return OpenFailed(request.hWnd);
+  }
+  if (!s.singleImage) {
+    if (request.file[1].size > 0) {
+      count1 = ReadFileInto(request.file[1].path.data(), kTwoImageBodyOffset,
+                            s.image.data() + count0, s.image.size() - static_cast<size_t>(count0));
+      if (count1 < 0) return OpenFailed(request.hWnd);
+    }
+    PutLe24(&s.twoImageHeader[5], static_cast<uint32_t>(count0));
+    if (count1 != 0) PutLe24(&s.twoImageHeader[13], static_cast<uint32_t>(count1));
+  }
+  s.imageSize = static_cast<int32_t>(count0 + count1);
+  return true;
+}
+
+}  // namespace
+
+uint32_t fwjob_GetFileSize(const char* path) {
+  if (path == nullptr) return 0;
+  File file = OpenForReading(path);
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(file.get());
+  if (size < 0) return 0;
+  // Sizes are 32-bit; a larger file must still fail every limit, not wrap to a small size.
+  return static_cast<uint64_t>(size) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
+  FwJobState& s = g_fwJobState;
+  port::Window* const window = request.hWnd;
+  if (!s.g_device) return Refuse(window, "No USB Device Found!", kDownloadCaption);
+  const std::shared_ptr<port::Thread> running = s.worker.Get();
+  if (running != nullptr && running->StillActive()) {
+    return Refuse(window, "Another Thread is Running, Please Wait and Try Again Later!",
+                  kDownloadCaption);
+  }
+  if (!fwjob_PathTerminated(request.file[0].path) || !fwjob_PathTerminated(request.file[1].path)) {
+    return Refuse(window, "File Path Too Long!", kDownloadCaption);
+  }
+  // Only now: a refused request must not redirect or disturb a job that still runs.
+  s.notifyWnd.store(window);
+  s.singleImage = 0;
+  s.image.fill(0);
+
+  for (FwJobFile& file : request.file)
+    file.size = fwjob_GetFileSize(file.path.data());
+  const char* path0 = request.file[0].path.data();
+  if (request.file[0].size == 0) {
+    if (Show(window, "File 0 open Error!", kDownloadCaption, kAsk) != port::kIdOk) return nullptr;
+  } else if (!fwjob_CheckFile(path0)) {
+    if (Show(window, "File 0 CRC Checksum Error! Continue?", kDownloadCaption, kAsk) !=
+        port::kIdOk) {
+      return nullptr;
+    }
+  }
+  if (request.file[1].size > 0 && !fwjob_CheckFile(request.file[1].path.data())) {
+    if (Show(window, "File 1 CRC Checksum Error! Continue?", kDownloadCaption, kAsk) !=
+        port::kIdOk) {
+      return nullptr;
+    }
+  }
+  if (uint64_t{request.file[0].size} + request.file[1].size > kFwjobImageMaxBytes) {
+    return Refuse(window, "File 0 + File 1 max size > 64K!", kDownloadCaption);
+  }
+  const long read = ReadFileInto(path0, 0, s.image.data(), s.image.size());
+  if (read < 0) return Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+  s.imageSize = static_cast<int32_t>(read);
+  if (read == 0) return Refuse(window, "Read File Failure!", kDownloadCaption);
+
+  const auto imageSize = static_cast<uint32_t>(s.imageSize);
+  FwWorker which;
+  switch (request.kind) {
+    case FW_JOB_BOOT:
+      s.deviceSetting = request.deviceSetting;
+      s.layout = request.layout;
+      if (imageSize > LargestBootImage(s.layout)) {
+        return Refuse(window, "Error, The File Size is Over Firmware Maximum Limit!",
+                      kDownloadCaption);
+      }
+      if (!fwjob_CheckImage(s.image.data(), imageSize)) {
+        return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
+      }
+      which = ReadsBootFromFlash() ? FwWorker::BootDownloadFlash : FwWorker::BootDownloadEeprom;
+      break;
+    case FW_JOB_FLASH_SLOT:
+      s.flashSlot = request.flashSlot;
+      s.flashConfig = request.flashConfig;
+      s.flashConfig2 = request.flashConfig2;
+      s.flashSmallSlots = (request.flashConfig & 0x08) != 0 ? 1 : 0;
+      if (imageSize > (s.flashSmallSlots ? kSmallSlotBytes : kLargeSlotBytes)) {
+        return Refuse(window, "Error, The File Size is Over Firmware Maximum Limit!",
+                      kDownloadCaption);
+      }
+      if (!fwjob_CheckImage(s.image.data(), imageSize)) {
+        return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
+      }
+      which = FwWorker::FlashSlotDownload;
+      break;
+    case FW_JOB_TWO_IMAGE:
+      if (!LoadTwoImage(request, s)) return nullptr;
+      which = FwWorker::TwoImageDownload;
+      break;
+    default:
+      return Refuse(window, "Create Download Thread Failure!", kDownloadCaption);
+  }
+  return Launch(window, which, "Create Download Thread Failure!", kDownloadCaption);
+}
+
+std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) {
+  FwJobState& s = g_fwJobState;
+  port::Window* const window = request.hWnd;
+  if (!s.g_device) return Refuse(window, "No USB Device Found!", kUploadCaption);
+  if (s.worker) {
+    return Refuse(window, "Another Thread is Running, Please Wait and Try Again Later!",
+                  kUploadCaption);
+  }
+  if (!fwjob_PathTerminated(request.path)) {
+    return Refuse(window, "File Path Too Long!", kUploadCaption);
+  }
+  s.notifyWnd.store(window);
+  s.uploadSize = request.size;
+  s.uploadAddress = request.address;
+  s.uploadPath = request.path;
+  s.uploadFlag = request.uploadFlag;
+
+  FwWorker which;
+  switch (request.kind) {
+    case FW_JOB_BOOT:
+      if (ReadsBootFromFlash()) {
+        which = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
+        break;
+      }
+      // Summed in 64 bits: a size near 4 GiB must not wrap round into the range.
+      if (s.uploadAddress != kUploadActivePage &&
+          uint64_t{s.uploadAddress} + s.uploadSize > kEepromUploadEnd) {
+        return Refuse(window, "Wrong Firmware Upload Size or Address!", kUploadCaption);
+      }
+      which = FwWorker::BootUploadEeprom;
+      break;
+    case FW_JOB_FLASH_SLOT:
+      which = s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload;
+      break;
+    case FW_JOB_TWO_IMAGE:
+      which = FwWorker::TwoImageUpload;
+      break;
+    default:
+      return Refuse(window, "Create Upload Thread Failure!", kUploadCaption);
+  }
+  return Launch(window, which, "Create Upload Thread Failure!", kUploadCaption);
+}
+
+std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& request) {
+  FwJobState& s = g_fwJobState;
+  port::Window* const window = request.hWnd;
+  if (!s.g_device) return Refuse(window, "No USB Device Found!", kDownloadCaption);
+  if (s.worker) {
+    return Refuse(window, "Another Thread is Running, Please Wait and Try Again Later!",
+                  kDownloadCaption);
+  }
+  if (!fwjob_PathTerminated(request.file[0].path)) {
+    return Refuse(window, "File Path Too Long!", kDownloadCaption);
+  }
+  s.notifyWnd.store(window);
+  s.deviceSetting = request.deviceSetting;
+  s.layout = request.layout;
+  s.downloadPath.fill('\0');
+  std::copy_n(request.file[0].path.begin(), request.file[0].path.size(), s.downloadPath.begin());
+
+  const long read = ReadFileInto(s.downloadPath.data(), 0, s.image.data(), kPageImageMaxBytes);
+  if (read < 0) return Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+  s.imageSize = static_cast<int32_t>(read);
+  if (read == 0) return Refuse(window, "Read File Failure!", kDownloadCaption);
+  const auto imageSize = static_cast<uint32_t>(s.imageSize);
+  if (imageSize > LargestBootImage(s.layout)) {
+    return Refuse(window, "Error, The File Size is Over Firmware Maximum Limit!", kDownloadCaption);
+  }
+  if (!fwjob_CheckImage(s.image.data(), imageSize)) {
+    return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
+  }
+  fwjob_PostProgress(PROG_RANGE, s.imageSize);
+  const FwWorker which =
+      ReadsBootFromFlash() ? FwWorker::PageDownloadFlash : FwWorker::PageDownloadEeprom;
+  return Launch(window, which, "Create Download Thread Failure!", kDownloadCaption);
+}

@@ -1,0 +1,86 @@
+#include "fwjob/progress_view.h"
+
+#include <cstdio>
+
+#include "fwjob/progress.h"
+
+namespace {
+
+std::string PageText(const char* action, int32_t page) {
+  return std::string(action) + (page == 0 ? " Page_0." : " Page_1.");
+}
+
+FwProgressView Verdict(const char* status, const char* verdict) {
+  FwProgressView view;
+  view.status = status;
+  view.verdict = verdict;
+  view.enableButtons = true;
+  return view;
+}
+
+// A download's end: the operator may start again and the boot memory is protected again.
+FwProgressView DownloadEnd(const char* status, const char* verdict) {
+  FwProgressView view = Verdict(status, verdict);
+  view.clearBusy = true;
+  view.releaseGpio = true;
+  return view;
+}
+
+std::string Printf(const char* format, auto value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+FwProgressView fwjob_ProgressView(uint16_t code, int32_t value) {
+  FwProgressView view;
+  switch (code) {
+    case PROG_DOWNLOAD_PHASE:
+      view.status = PageText("Download Firmware to EEPROM", value);
+      break;
+    case PROG_VALIDATE_PHASE:
+      view.status = PageText("Validate Firmware in EEPROM", value);
+      break;
+    case PROG_UPLOAD_PHASE:
+      view.status = PageText("Upload Firmware from EEPROM", value);
+      break;
+    case PROG_DOWNLOAD_POS:
+    case PROG_VALIDATE_POS:
+    case PROG_UPLOAD_POS:
+      view.position = value;
+      break;
+    case PROG_RANGE:
+      // The bar takes a 16-bit maximum; the byte count shows the whole value.
+      view.rangeMax = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+      view.bytes = Printf("%d bytes", value);
+      break;
+    case PROG_FILE_WRITE_FAIL:
+      view = Verdict("Write Binary File Failure.", "NG");
+      view.clearBusy = true;
+      break;
+    case PROG_UPLOAD_OK:
+      view = Verdict("Firmware Upload Success.", "PASS");
+      break;
+    case PROG_UPLOAD_FAIL:
+      view = Verdict("Firmware Upload Failure.", "NG");
+      break;
+    case PROG_DOWNLOAD_OK:
+      view = DownloadEnd("Firmware Download/Validate Success.", "PASS");
+      break;
+    case PROG_DOWNLOAD_FAIL:
+      view = DownloadEnd("Firmware Download/Validate Failure.", "NG");
+      break;
+    case PROG_ACCESS_FAIL:
+      view = DownloadEnd("EEPROM Access Failure.", "NG");
+      break;
+    case PROG_ELAPSED:
+      view.elapsed = value == 0 ? std::string("0 secs")
+                                : Printf("%2.3f secs", static_cast<double>(value / 1000.0f));
+      break;
+    default:
+      break;
+  }
+  return view;
+}

@@ -1,0 +1,38 @@
+// The worker threads a start operation can launch, as one table so that a start operation only
+// chooses an entry. A worker takes everything from g_fwJobState, posts its progress and, as its
+// last action, clears g_fwJobState.worker.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/thread.h"
+
+enum class FwWorker : uint8_t {
+  BootDownloadFlash,
+  BootDownloadEeprom,
+  FlashSlotDownload,
+  TwoImageDownload,
+  PageDownloadFlash,
+  PageDownloadEeprom,
+  BootUploadFlashRaw,
+  BootUploadFlash,
+  BootUploadEeprom,
+  FlashSlotUploadRaw,
+  FlashSlotUpload,
+  TwoImageUpload,
+};
+inline constexpr size_t kFwWorkerCount = static_cast<size_t>(FwWorker::TwoImageUpload) + 1;
+
+using FwWorkerFn = void (*)();
+
+// Indexed by FwWorker. Not written yet: every entry is a placeholder that only clears
+// g_fwJobState.worker. Tests may replace entries.
+extern std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers;
+
+// Starts the worker on a new thread and stores its handle in g_fwJobState.worker before the
+// worker runs, so that a worker ending at once cannot leave a stale handle behind. Null (and
+// worker untouched) when the thread cannot be created.
+std::shared_ptr<port::Thread> fwjob_LaunchWorker(FwWorker which);
