@@ -166,8 +166,8 @@ class Bridge {
     saved_mutex_ = devlib::ReplaceLibraryMutexForTest(
         port::CreateNamedMutex(mutex == Mutex::kNamed ? devlib::kLibraryMutexName : ""));
     std::string error;
-    const std::string specs[] = {"hid"};
-    session_ = port::EmulationSession::Start(specs, &error);
+    const std::string device_strings[] = {"hid"};
+    session_ = port::EmulationSession::Start(device_strings, &error);
     if (!session_) {
       state.SkipWithError(error.c_str());
       return;

@@ -26,8 +26,8 @@ class Bridge {
  public:
   explicit Bridge(benchmark::State& state) {
     std::string error;
-    const std::string specs[] = {"hid,boot=flash"};
-    session_ = port::EmulationSession::Start(specs, &error);
+    const std::string device_strings[] = {"hid,boot=flash"};
+    session_ = port::EmulationSession::Start(device_strings, &error);
     if (!session_) {
       state.SkipWithError(error.c_str());
     } else if (devlib::ovVidHidCls_Init() != 1) {

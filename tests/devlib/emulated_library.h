@@ -27,10 +27,10 @@ class EmulatedLibraryTest : public ::testing::Test {
 
   // Attaches one bridge per `--emulate` string (in place of any attached before), opens the
   // library on them and forgets the trace of the opening.
-  void Attach(const std::vector<std::string>& specs) {
+  void Attach(const std::vector<std::string>& device_strings) {
     Detach();
     std::string error;
-    session_ = port::EmulationSession::Start(specs, &error);
+    session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
     trace_.emplace(std::make_shared<port::TraceLog>(trace_text_));
     ASSERT_EQ(devlib::ovVidHidCls_Init(), 1);

@@ -43,11 +43,11 @@ class SFlashTest : public ::testing::Test {
 
   // Attaches the bridge (in place of any attached before) and opens the library on it. With
   // traced, every transfer from here on goes to the trace that Steps() reads.
-  void Attach(const std::string& spec = "hid,boot=flash", bool traced = false) {
+  void Attach(const std::string& device_string = "hid,boot=flash", bool traced = false) {
     Detach();
     std::string error;
-    const std::string specs[] = {spec};
-    session_ = port::EmulationSession::Start(specs, &error);
+    const std::string device_strings[] = {device_string};
+    session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
     if (traced) trace_.emplace(std::make_shared<port::TraceLog>(trace_text_));
     ASSERT_EQ(devlib::ovVidHidCls_Init(), 1);

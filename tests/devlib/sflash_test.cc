@@ -85,17 +85,18 @@ TEST_F(SFlashTest, LongTransfersSplitInto32ByteStepsThatReleaseChipSelectOnTheLa
 
 TEST_F(SFlashTest, UpdateChangesExactlyItsBytesAcrossASectorBoundary) {
   // 256-byte and 32-byte program pages.
-  for (const char* spec : {"hid,boot=flash", "hid,boot=flash,flash=MX25L5121E"}) {
-    Attach(spec);
+  for (const char* device_string : {"hid,boot=flash", "hid,boot=flash,flash=MX25L5121E"}) {
+    Attach(device_string);
     Fill(flash(), 3);
     Bytes expected = Memory(flash(), 0, flash().capacity());
     const Bytes data = Pattern(16, 0x80);
     std::copy(data.begin(), data.end(), expected.begin() + 0x0FF8);
 
-    ASSERT_EQ(devlib::sflash_Update(0, 0x0FF8, 16, data.data()), 1) << spec;
+    ASSERT_EQ(devlib::sflash_Update(0, 0x0FF8, 16, data.data()), 1) << device_string;
     const Bytes memory = Memory(flash(), 0, flash().capacity());
     const auto [at, _] = std::mismatch(memory.begin(), memory.end(), expected.begin());
-    EXPECT_EQ(at, memory.end()) << spec << ": first wrong byte at " << (at - memory.begin());
+    EXPECT_EQ(at, memory.end()) << device_string << ": first wrong byte at "
+                                << (at - memory.begin());
   }
 }
 

@@ -53,7 +53,7 @@ class EmulatedDevice : public ::testing::Test {
 TEST_F(EmulatedDevice, RegisterReadLeavesTheWireTrace) {
   // The chip id is asked at initialisation and again by the read, which picks its form by it.
   const struct {
-    const char* spec;
+    const char* device_string;
     const char* chip_id;
     const char* read_command;
   } cases[] = {
@@ -61,9 +61,9 @@ TEST_F(EmulatedDevice, RegisterReadLeavesTheWireTrace) {
       {"hid,gen=5", "b7", "0 hid set 87 08 12 00 01 ok"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.device_string);
     const ProcessResult run =
-        RunPelirow({"--emulate", c.spec, "--trace", "-", "reg", "read", "0x12"});
+        RunPelirow({"--emulate", c.device_string, "--trace", "-", "reg", "read", "0x12"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "0x00\n");
     const std::string ask_id = "0 hid set 87 08 00 00 04 ok";

@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(EmulationSession, HidBackendFollowsTheRegistry) {
   std::string error;
-  const std::vector<std::string> specs{"hid", "hid,vid=0x1234,legacy"};
-  auto session = EmulationSession::Start(specs, &error);
+  const std::vector<std::string> device_strings{"hid", "hid,vid=0x1234,legacy"};
+  auto session = EmulationSession::Start(device_strings, &error);
   ASSERT_NE(session, nullptr) << error;
   HidBackend& backend = CurrentHidBackend();
   const std::vector<std::string> paths = backend.Enumerate();
@@ -59,8 +59,8 @@ TEST(EmulationSession, HidBackendFollowsTheRegistry) {
 TEST(EmulationSession, ProgramRunsOnTheVirtualClockUnlessADeviceIsRealtime) {
   std::string error;
   {
-    const std::vector<std::string> specs{"hid"};
-    auto session = EmulationSession::Start(specs, &error);
+    const std::vector<std::string> device_strings{"hid"};
+    auto session = EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session, nullptr) << error;
     ASSERT_EQ(&CurrentClock(), session->clock());
     const uint32_t start = GetTickCount();
@@ -90,11 +90,11 @@ TEST(EmulationSession, RefusedLinesInstallNothingAndSaveErrorsAreReported) {
   EXPECT_EQ(&CurrentHidBackend(), &SystemHidBackend());
   EXPECT_TRUE(emu::Registry().Attached().empty());
 
-  const std::vector<std::string> specs{"hid", "hid,state=" + dir.path().string()};
+  const std::vector<std::string> device_strings{"hid", "hid,state=" + dir.path().string()};
   std::vector<std::string> reported;
   {
     auto session = EmulationSession::Start(
-        specs, &error, [&](const std::string& message) { reported.push_back(message); });
+        device_strings, &error, [&](const std::string& message) { reported.push_back(message); });
     ASSERT_NE(session, nullptr) << error;
     // Nothing can be renamed over a folder: the save of device 1 fails.
     std::filesystem::create_directory(dir.path() / "eeprom.bin");

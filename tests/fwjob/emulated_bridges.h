@@ -27,12 +27,12 @@ class EmulatedBridgesTest : public ::testing::Test {
   }
 
   // One bridge per `--emulate` string, opened as devices 0, 1, ...
-  void Attach(const std::vector<std::string>& specs) {
+  void Attach(const std::vector<std::string>& device_strings) {
     std::string error;
-    session_ = port::EmulationSession::Start(specs, &error);
+    session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
     ASSERT_EQ(devlib::ovVidHidCls_Init(), 1);
-    ASSERT_EQ(devlib::ovVidHidCls_GetDevCount(), static_cast<int>(specs.size()));
+    ASSERT_EQ(devlib::ovVidHidCls_GetDevCount(), static_cast<int>(device_strings.size()));
   }
 
   // Clears every device's write-protect bit (register 0x80 bit 7), as the dialog does before a

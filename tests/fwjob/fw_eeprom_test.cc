@@ -35,8 +35,8 @@ Bytes Memory(emu::Chip& chip, uint32_t offset, size_t count) {
 
 class FwEepromTest : public fwjob_test::EmulatedBridgesTest {
  protected:
-  void AttachEeprom(const std::string& spec) {
-    Attach({spec});
+  void AttachEeprom(const std::string& device_string) {
+    Attach({device_string});
     ReleaseWriteProtect();
   }
 };
@@ -123,7 +123,7 @@ TEST(FwEepromGangTest, WriteWithNoDeviceSucceedsAndSendsNothing) {
 
 struct GangCase {
   const char* name;
-  std::vector<std::string> specs;
+  std::vector<std::string> device_strings;
   bool ok;
   std::vector<bool> stored;
   friend void PrintTo(const GangCase& c, std::ostream* os) { *os << c.name; }
@@ -136,7 +136,7 @@ class FwEepromGangTest : public fwjob_test::EmulatedBridgesTest,
 // after it still get their copy.
 TEST_P(FwEepromGangTest, WriteFailsWhenAnyDeviceFails) {
   const GangCase& c = GetParam();
-  Attach(c.specs);
+  Attach(c.device_strings);
   ReleaseWriteProtect();
   const Bytes prime = Pattern(4, 0x70);
   // A stuck part takes this write and then never acknowledges again.
@@ -147,7 +147,7 @@ TEST_P(FwEepromGangTest, WriteFailsWhenAnyDeviceFails) {
   const devlib::HResult status =
       FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0x40, 8, data.data());
   EXPECT_EQ(status >= 0, c.ok) << status;
-  for (size_t i = 0; i < c.specs.size(); ++i)
+  for (size_t i = 0; i < c.device_strings.size(); ++i)
     EXPECT_EQ(Memory(Chip(i), 0x40, 8) == data, c.stored[i]) << "device " << i;
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "emu/device_registry.h"
-#include "emu/device_spec.h"
+#include "emu/device_string.h"
 
 namespace port {
 namespace {
@@ -17,8 +17,8 @@ namespace {
 // sleeping still reaches its time-out.
 constexpr uint64_t kTickReadCostUs = 1;
 
-std::string DeviceLabel(size_t index, const std::string& spec) {
-  return "--emulate " + spec + " (device " + std::to_string(index) + ")";
+std::string DeviceLabel(size_t index, const std::string& device_string) {
+  return "--emulate " + device_string + " (device " + std::to_string(index) + ")";
 }
 
 std::filesystem::path CanonicalDir(const std::string& dir) {
@@ -49,20 +49,19 @@ int SharedStateDir(const std::vector<emu::DeviceConfig>& configs, size_t index) 
 EmulationSession::EmulationSession(Key, bool realtime, ErrorReporter report)
     : clock_(0, kTickReadCostUs), realtime_(realtime), report_(std::move(report)) {}
 
-std::unique_ptr<EmulationSession> EmulationSession::Start(std::span<const std::string> specs,
-                                                          std::string* error,
-                                                          ErrorReporter report) {
+std::unique_ptr<EmulationSession> EmulationSession::Start(
+    std::span<const std::string> device_strings, std::string* error, ErrorReporter report) {
   std::vector<emu::DeviceConfig> configs;
-  for (size_t i = 0; i < specs.size(); ++i) {
+  for (size_t i = 0; i < device_strings.size(); ++i) {
     std::string why;
-    std::optional<emu::DeviceConfig> config = emu::ParseDeviceSpec(specs[i], &why);
+    std::optional<emu::DeviceConfig> config = emu::ParseDeviceString(device_strings[i], &why);
     if (!config) {
-      *error = DeviceLabel(i, specs[i]) + ": " + why;
+      *error = DeviceLabel(i, device_strings[i]) + ": " + why;
       return nullptr;
     }
     configs.push_back(std::move(*config));
     if (const int other = SharedStateDir(configs, i); other >= 0) {
-      *error = DeviceLabel(i, specs[i]) + ": state folder " + configs[i].state_dir +
+      *error = DeviceLabel(i, device_strings[i]) + ": state folder " + configs[i].state_dir +
                " is used by device " + std::to_string(other);
       return nullptr;
     }
@@ -77,7 +76,7 @@ std::unique_ptr<EmulationSession> EmulationSession::Start(std::span<const std::s
     std::string why;
     auto device = emu::EmulatedDevice::Create(configs[i], &session->clock_, &why);
     if (!device) {
-      *error = DeviceLabel(i, specs[i]) + ": " + why;
+      *error = DeviceLabel(i, device_strings[i]) + ": " + why;
       return nullptr;  // nothing attached yet; the devices made so far just go away
     }
     session->devices_.push_back(std::move(device));
@@ -86,7 +85,7 @@ std::unique_ptr<EmulationSession> EmulationSession::Start(std::span<const std::s
     std::string why;
     const int id = emu::Registry().Attach(session->devices_[i], &why);
     if (id < 0) {
-      *error = DeviceLabel(i, specs[i]) + ": " + why;
+      *error = DeviceLabel(i, device_strings[i]) + ": " + why;
       for (const int attached : session->registry_ids_)
         emu::Registry().Detach(attached);
       session->registry_ids_.clear();

@@ -36,7 +36,7 @@ class EmulationSession {
   //
   // report receives the save errors of a session that is destroyed without Finish(); null sends
   // them to standard error.
-  static std::unique_ptr<EmulationSession> Start(std::span<const std::string> specs,
+  static std::unique_ptr<EmulationSession> Start(std::span<const std::string> device_strings,
                                                  std::string* error,
                                                  ErrorReporter report = nullptr);
   ~EmulationSession();

@@ -1,4 +1,4 @@
-#include "emu/device_spec.h"
+#include "emu/device_string.h"
 
 #include <charconv>
 #include <cmath>
@@ -72,9 +72,9 @@ std::optional<uint8_t> ParseXuForm(std::string_view word) {
   return std::nullopt;
 }
 
-class SpecParser {
+class DeviceStringParser {
  public:
-  std::optional<DeviceConfig> Parse(std::string_view spec, std::string* error);
+  std::optional<DeviceConfig> Parse(std::string_view device_string, std::string* error);
 
  private:
   bool Fail(std::string message) {
@@ -91,8 +91,9 @@ class SpecParser {
   std::string error_;
 };
 
-std::optional<DeviceConfig> SpecParser::Parse(std::string_view spec, std::string* error) {
-  const auto items = Split(spec, ',');
+std::optional<DeviceConfig> DeviceStringParser::Parse(std::string_view device_string,
+                                                      std::string* error) {
+  const auto items = Split(device_string, ',');
   bool ok = false;
   for (const auto& [name, transport] : kTransports) {
     if (items[0] == name) {
@@ -125,8 +126,8 @@ std::optional<DeviceConfig> SpecParser::Parse(std::string_view spec, std::string
   return config_;
 }
 
-bool SpecParser::Setting(std::string_view item, const std::vector<std::string_view>& items,
-                         size_t* next) {
+bool DeviceStringParser::Setting(std::string_view item, const std::vector<std::string_view>& items,
+                                 size_t* next) {
   ++*next;
   if (item.empty()) return Fail("empty setting");
   const size_t eq = item.find('=');
@@ -154,7 +155,8 @@ bool SpecParser::Setting(std::string_view item, const std::vector<std::string_vi
   return ApplyValue(item, key, value);
 }
 
-bool SpecParser::NeedsTransport(std::string_view key, std::initializer_list<Transport> allowed) {
+bool DeviceStringParser::NeedsTransport(std::string_view key,
+                                        std::initializer_list<Transport> allowed) {
   for (const Transport transport : allowed) {
     if (transport == config_.transport) return true;
   }
@@ -167,7 +169,7 @@ bool SpecParser::NeedsTransport(std::string_view key, std::initializer_list<Tran
               TransportName(config_.transport));
 }
 
-bool SpecParser::ApplyFlag(std::string_view key) {
+bool DeviceStringParser::ApplyFlag(std::string_view key) {
   if (key == "legacy") {
     config_.legacy = true;
     return NeedsTransport(key, {Transport::kHid, Transport::kUvc});
@@ -191,7 +193,8 @@ bool SpecParser::ApplyFlag(std::string_view key) {
   return true;
 }
 
-bool SpecParser::ApplyValue(std::string_view item, std::string_view key, std::string_view value) {
+bool DeviceStringParser::ApplyValue(std::string_view item, std::string_view key,
+                                    std::string_view value) {
   const std::string quoted = std::string(item) + ": ";
   uint64_t number = 0;
   if (key == "gen") {
@@ -295,8 +298,8 @@ bool SpecParser::ApplyValue(std::string_view item, std::string_view key, std::st
 
 }  // namespace
 
-std::optional<DeviceConfig> ParseDeviceSpec(std::string_view spec, std::string* error) {
-  return SpecParser().Parse(spec, error);
+std::optional<DeviceConfig> ParseDeviceString(std::string_view device_string, std::string* error) {
+  return DeviceStringParser().Parse(device_string, error);
 }
 
 const char* TransportName(Transport transport) {

@@ -1,4 +1,4 @@
-#include "emu/device_spec.h"
+#include "emu/device_string.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 namespace emu {
 namespace {
 
-TEST(DeviceSpec, DefaultsOfEachTransport) {
+TEST(DeviceString, DefaultsOfEachTransport) {
   struct Case {
-    const char* spec;
+    const char* device_string;
     Transport transport;
     uint8_t gen;
     uint16_t vid;
@@ -21,12 +21,12 @@ TEST(DeviceSpec, DefaultsOfEachTransport) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const auto config = ParseDeviceSpec(c.spec, &error);
-    ASSERT_TRUE(config) << c.spec << ": " << error;
-    EXPECT_EQ(config->transport, c.transport) << c.spec;
-    EXPECT_EQ(config->gen, c.gen) << c.spec;
-    EXPECT_EQ(config->vid, c.vid) << c.spec;
-    EXPECT_EQ(config->pid, 0x0001) << c.spec;
+    const auto config = ParseDeviceString(c.device_string, &error);
+    ASSERT_TRUE(config) << c.device_string << ": " << error;
+    EXPECT_EQ(config->transport, c.transport) << c.device_string;
+    EXPECT_EQ(config->gen, c.gen) << c.device_string;
+    EXPECT_EQ(config->vid, c.vid) << c.device_string;
+    EXPECT_EQ(config->pid, 0x0001) << c.device_string;
     EXPECT_EQ(config->boot, BootSource::kEeprom);
     EXPECT_EQ(config->eeprom_size, 32768u);
     EXPECT_EQ(config->flash_id, 0xEF3013u);
@@ -38,7 +38,7 @@ TEST(DeviceSpec, DefaultsOfEachTransport) {
   }
 }
 
-TEST(DeviceSpec, GoodSettings) {
+TEST(DeviceString, GoodSettings) {
   using Check = std::function<bool(const DeviceConfig&)>;
   const std::pair<const char*, Check> cases[] = {
       {"hid,gen=5", [](auto& c) { return c.gen == 5; }},
@@ -70,15 +70,15 @@ TEST(DeviceSpec, GoodSettings) {
        [](auto& c) { return c.faults.eeprom_stuck && c.faults.corrupt_reads; }},
       {"hid,flash-stuck", [](auto& c) { return c.faults.flash_stuck && !c.faults.eeprom_stuck; }},
   };
-  for (const auto& [spec, check] : cases) {
+  for (const auto& [device_string, check] : cases) {
     std::string error;
-    const auto config = ParseDeviceSpec(spec, &error);
-    ASSERT_TRUE(config) << spec << ": " << error;
-    EXPECT_TRUE(check(*config)) << spec;
+    const auto config = ParseDeviceString(device_string, &error);
+    ASSERT_TRUE(config) << device_string << ": " << error;
+    EXPECT_TRUE(check(*config)) << device_string;
   }
 }
 
-TEST(DeviceSpec, BadStringsAreRefusedNamingTheSetting) {
+TEST(DeviceString, BadStringsAreRefusedNamingTheSetting) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "missing transport"},
       {"usb", "unknown transport 'usb'"},
@@ -118,10 +118,10 @@ TEST(DeviceSpec, BadStringsAreRefusedNamingTheSetting) {
       {"hid,flaky=nan", "flaky=nan"},
       {"hid,flaky=", "flaky="},
   };
-  for (const auto& [spec, message] : cases) {
+  for (const auto& [device_string, message] : cases) {
     std::string error;
-    EXPECT_FALSE(ParseDeviceSpec(spec, &error)) << spec;
-    EXPECT_NE(error.find(message), std::string::npos) << spec << " gave: " << error;
+    EXPECT_FALSE(ParseDeviceString(device_string, &error)) << device_string;
+    EXPECT_NE(error.find(message), std::string::npos) << device_string << " gave: " << error;
   }
 }
 

@@ -12,7 +12,7 @@ namespace emu {
 
 // Every setting is checked; an unknown, repeated or malformed one, or one that does not apply to
 // the transport, gives nullopt and a message naming it in *error.
-std::optional<DeviceConfig> ParseDeviceSpec(std::string_view spec, std::string* error);
+std::optional<DeviceConfig> ParseDeviceString(std::string_view device_string, std::string* error);
 
 // "hid", "uvc", "uvc-vx", "uvc-zekta", "vendor", "bda".
 const char* TransportName(Transport transport);
