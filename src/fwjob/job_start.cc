@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
@@ -13,14 +14,7 @@
 #include "fwjob/progress.h"
 #include "fwjob/workers.h"
 
-#ifndef PELIROW_MAKER_VID
-#error "PELIROW_MAKER_VID must be defined by the build"
-#endif
-
 namespace {
-
-static_assert(PELIROW_MAKER_VID >= 0 && PELIROW_MAKER_VID <= 0xFFFF, "a USB vendor ID has 16 bits");
-constexpr uint16_t kMakerVid = PELIROW_MAKER_VID;
 
 constexpr std::string_view kDownloadCaption = "Firmware Download";
 constexpr std::string_view kUploadCaption = "Firmware Upload";

@@ -4,19 +4,12 @@
 
 #include "fwjob/job_state.h"
 
-namespace {
-
-void PendingWorker() {
-  g_fwJobState.worker.Set(nullptr);
-}
-
-}  // namespace
-
-std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers = [] {
-  std::array<FwWorkerFn, kFwWorkerCount> table{};
-  table.fill(&PendingWorker);
-  return table;
-}();
+std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers = {
+    &BootDownloadFlashWorker,  &BootDownloadEepromWorker, &FlashSlotDownloadWorker,
+    &TwoImageDownloadWorker,   &PageDownloadFlashWorker,  &PageDownloadEepromWorker,
+    &BootUploadFlashRawWorker, &BootUploadFlashWorker,    &BootUploadEepromWorker,
+    &FlashSlotUploadRawWorker, &FlashSlotUploadWorker,    &TwoImageUploadWorker,
+};
 
 std::shared_ptr<port::Thread> fwjob_LaunchWorker(FwWorker which) {
   const FwWorkerFn fn = g_fwWorkers[static_cast<size_t>(which)];

@@ -28,8 +28,21 @@ inline constexpr size_t kFwWorkerCount = static_cast<size_t>(FwWorker::TwoImageU
 
 using FwWorkerFn = void (*)();
 
-// Indexed by FwWorker. Not written yet: every entry is a placeholder that only clears
-// g_fwJobState.worker. Tests may replace entries.
+// The workers. Each takes its inputs from g_fwJobState and clears g_fwJobState.worker last.
+void BootDownloadFlashWorker();
+void BootDownloadEepromWorker();
+void FlashSlotDownloadWorker();
+void TwoImageDownloadWorker();
+void PageDownloadFlashWorker();
+void PageDownloadEepromWorker();
+void BootUploadFlashRawWorker();
+void BootUploadFlashWorker();
+void BootUploadEepromWorker();
+void FlashSlotUploadRawWorker();
+void FlashSlotUploadWorker();
+void TwoImageUploadWorker();
+
+// Indexed by FwWorker. Tests may replace entries.
 extern std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers;
 
 // Starts the worker on a new thread and stores its handle in g_fwJobState.worker before the

@@ -1,0 +1,7 @@
+#include "fwjob/worker_run.h"
+#include "fwjob/workers.h"
+
+// Not written yet.
+void FlashSlotDownloadWorker() {
+  FwWorkerRun run;
+}
