@@ -74,6 +74,19 @@ HResult ovVidHidCls_SPI_CmdWrite(uint8_t target, uint8_t end, uint8_t cmdLen, ui
 HResult ovVidHidCls_Dev_SPI_CmdWrite(int index, uint8_t target, uint8_t end, uint8_t cmdLen,
                                      uint8_t* cmd, uint8_t len, uint8_t* data);
 
+// --- Device block of a combined flash image (generations 5 and 6) ---
+
+// Bytes of the block such a chip expects between the 16-byte header of a combined image and
+// image 0; the block ends where image 0 starts, at 0x1000.
+inline constexpr int kDeviceBlockBytes = 0xFF0;
+
+// kDeviceBlockBytes for a device of generation 5 or 6, else 0; 0 for an empty slot.
+int ovVidHidCls_GetDeviceBlockSize(int index);
+// Writes the device's block (zeros and two vendor-ID marker records) into the start of dest and
+// returns its size; 0 and nothing written for an empty slot, a device without a block, or a
+// dest too small for the block.
+int ovVidHidCls_BuildDeviceBlock(int index, std::span<uint8_t> dest);
+
 // --- Custom commands and HID parameters ---
 
 HResult ovVidHidCls_Custom_CMD_Read(int index, CustomCmdBuffer* buffer);

@@ -1,15 +1,133 @@
+// Uploads of the boot memory: the EEPROM or the flash boot image as a checksummed file, or the
+// first 64 KiB of the flash unchanged.
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include "devlib/storage/sflash.h"
+#include "fwjob/eeprom_layout.h"
+#include "fwjob/flash_idle.h"
+#include "fwjob/flash_layout.h"
+#include "fwjob/fw_eeprom.h"
+#include "fwjob/fw_flash.h"
+#include "fwjob/progress.h"
+#include "fwjob/upload_file.h"
+#include "fwjob/upload_limits.h"
 #include "fwjob/worker_run.h"
 #include "fwjob/workers.h"
 
-// Not written yet.
+namespace {
+
+constexpr uint32_t kActivePageAddress = 0xFFFF;
+// The EEPROM's word address has 16 bits; a range past it would wrap round to offset 0.
+constexpr uint64_t kEepromAddressEnd = 0x10000;
+constexpr uint32_t kEepromPieceBytes = 32;
+constexpr uint32_t kRawFlashUploadBytes = 65536;
+constexpr size_t kChecksumBytes = 4;
+
+// Sizes that leave room for the checksum and fit the image buffer.
+bool ChecksummedSizeFits(uint32_t size) {
+  return size >= kChecksumBytes && size <= kBootUploadMaxBytes;
+}
+
+void AccessFailed() {
+  fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+}
+
+bool ReadEeprom(uint32_t offset, uint32_t count, uint8_t* dest) {
+  return FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, static_cast<uint16_t>(offset),
+                            static_cast<uint8_t>(count), dest);
+}
+
+// Keeps FwFlash_EraseWrite quiet for one scope, on every way out.
+class QuietFlashProgress {
+ public:
+  QuietFlashProgress() { progressEnabled = false; }
+  ~QuietFlashProgress() { progressEnabled = true; }
+  QuietFlashProgress(const QuietFlashProgress&) = delete;
+  QuietFlashProgress& operator=(const QuietFlashProgress&) = delete;
+};
+
+}  // namespace
+
 void BootUploadEepromWorker() {
   FwWorkerRun run;
+  FwJobState& s = g_fwJobState;
+  const uint32_t size = s.uploadSize;
+  const std::span<uint8_t> image(s.image);
+  if (!ChecksummedSizeFits(size)) return AccessFailed();
+
+  uint32_t start = s.uploadAddress & 0xFFFF;
+  if (s.uploadAddress == kActivePageAddress) {
+    if (!ReadEeprom(0, BootHeader::kSize, image.data())) return AccessFailed();
+    start = uint32_t{image[1]} << 8;
+  }
+  if (start + uint64_t{size} > kEepromAddressEnd) return AccessFailed();
+
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
+  fwjob_PostProgress(PROG_UPLOAD_PHASE, start != 0 ? 1 : 0);
+  fwjob_PostProgress(PROG_UPLOAD_POS, 0);
+  for (uint32_t offset = 0; offset < size; offset += kEepromPieceBytes) {
+    const uint32_t piece = std::min(kEepromPieceBytes, size - offset);
+    if (!ReadEeprom(start + offset, piece, image.data() + offset)) return AccessFailed();
+    if (piece == kEepromPieceBytes) {
+      fwjob_PostProgress(PROG_UPLOAD_POS, static_cast<int32_t>(offset + kEepromPieceBytes));
+    }
+  }
+  fwjob_PostProgress(PROG_UPLOAD_POS, static_cast<int32_t>(size));
+
+  if (s.uploadFlag == 0) {
+    fwjob_StampChecksum(image.first(size));
+  } else {
+    // The memory's own header, pointed at Page_0: the file is that page's image wherever it
+    // was read from.
+    if (!ReadEeprom(0, BootHeader::kSize, image.data())) return AccessFailed();
+    if (start != 0) image[1] = BootHeader::kPage0Selector;
+  }
+  fwjob_FinishUpload(image.first(size));
 }
 
 void BootUploadFlashWorker() {
   FwWorkerRun run;
+  FwJobState& s = g_fwJobState;
+  const uint32_t size = s.uploadSize;
+  const std::span<uint8_t> image(s.image);
+  if (!ChecksummedSizeFits(size) || !fwjob_WaitFlashIdle()) return AccessFailed();
+
+  uint64_t start = uint64_t{s.uploadAddress} + kFlashImagePage0Addr;
+  if (s.uploadAddress == kActivePageAddress) {
+    if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, BootHeader::kSize, image.data()))
+      return AccessFailed();
+    start = uint32_t{image[1]} << 8;
+  }
+  if (start + size > kFlashAddressEnd) return AccessFailed();
+  const bool page0 = start == kFlashImagePage0Addr;
+
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
+  fwjob_PostProgress(PROG_UPLOAD_PHASE, page0 ? 0 : 1);
+  if (!devlib::sflash_Read(0, static_cast<uint32_t>(start), size, image.data()))
+    return AccessFailed();
+  {
+    QuietFlashProgress quiet;
+    if (!devlib::sflash_Read(0, kFlashConfigBlockAddr[page0 ? 0 : 1], kFlashConfigBlockBytes,
+                             image.data() + kFlashConfigBlockImageOffset)) {
+      return AccessFailed();
+    }
+  }
+  fwjob_StampChecksum(image.first(size));
+  fwjob_FinishUpload(image.first(size));
 }
 
 void BootUploadFlashRawWorker() {
   FwWorkerRun run;
+  FwJobState& s = g_fwJobState;
+  s.uploadAddress = 0;
+  s.uploadSize = kRawFlashUploadBytes;
+  fwjob_PostProgress(PROG_RANGE, 0xFFFF);
+  fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
+  std::vector<uint8_t> buffer(kRawFlashUploadBytes);
+  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(0, 0, kRawFlashUploadBytes, buffer.data()))
+    return AccessFailed();
+  fwjob_FinishUpload(buffer);
 }

@@ -1,7 +1,82 @@
+// Download into one numbered slot of the SPI flash; slot 0's header then names that slot.
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "devlib/storage/sflash.h"
+#include "fwjob/flash_idle.h"
+#include "fwjob/flash_slot_layout.h"
+#include "fwjob/fw_flash.h"
+#include "fwjob/progress.h"
 #include "fwjob/worker_run.h"
 #include "fwjob/workers.h"
 
-// Not written yet.
+namespace {
+
+constexpr size_t kChecksumBytes = 4;
+
+void PostSlotRead(uint32_t slotBytes) {
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(slotBytes));
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(slotBytes - 1));
+  fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
+}
+
+// Whether the flash holds count bytes at address. Checked before slot 0 is rewritten, so a slot
+// past the end of the part cannot leave slot 0 naming a slot that was never written.
+bool FlashHolds(uint32_t address, uint32_t count) {
+  devlib::SFlashInfo info;
+  return devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info) &&
+         uint64_t{address} + count <= info.capacity;
+}
+
+}  // namespace
+
 void FlashSlotDownloadWorker() {
   FwWorkerRun run;
+  FwJobState& s = g_fwJobState;
+  progressEnabled = true;
+  const uint32_t slotBytes = FlashSlotBytes(s.flashSmallSlots != 0);
+  const auto header = FlashSlotHeader(s.flashSlot, s.flashConfig, s.flashConfig2);
+  // The slot content is the file behind its checksum and the zeros behind the file; a very
+  // short file still gets its whole slot header.
+  const int32_t imageSize = s.imageSize;
+  const uint32_t contentBytes =
+      std::max<uint32_t>(imageSize > 0 ? imageSize : 0, kFlashSlotHeaderEnd);
+  const uint32_t slotAddress = uint32_t{s.flashSlot} * slotBytes;
+  // Slot 0 is written back from what is read of it: a part still busy from a failed job would
+  // hand back 0xFF bytes and so wipe it.
+  if (imageSize <= 0 || static_cast<uint32_t>(imageSize) > slotBytes ||
+      contentBytes + kChecksumBytes > s.image.size() || !fwjob_WaitFlashIdle() ||
+      !FlashHolds(slotAddress, contentBytes)) {
+    fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+    return;
+  }
+
+  {
+    std::vector<uint8_t> first(slotBytes);
+    PostSlotRead(slotBytes);
+    if (!devlib::sflash_Read(0, 0, slotBytes, first.data())) {
+      fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+      return;
+    }
+    PostSlotRead(slotBytes);
+    std::copy(header.begin(), header.end(), first.begin() + kFlashSlotHeaderAt);
+    if (!FwFlash_EraseWrite(0, slotBytes, first.data())) {
+      fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+      return;
+    }
+  }
+
+  fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
+  fwjob_PostProgress(PROG_RANGE, imageSize);
+  fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+  const std::span<uint8_t> content = std::span(s.image).subspan(kChecksumBytes, contentBytes);
+  std::copy(header.begin(), header.end(), content.begin() + kFlashSlotHeaderAt);
+  if (!FwFlash_EraseWrite(slotAddress, contentBytes, content.data())) {
+    fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+    return;
+  }
+  fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
+  fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
+  FwFlash_Protect();
 }

@@ -8,10 +8,13 @@
 
 #include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
+#include "fwjob/boot_source.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/flash_slot_layout.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
+#include "fwjob/upload_limits.h"
 #include "fwjob/workers.h"
 
 namespace {
@@ -20,12 +23,8 @@ constexpr std::string_view kDownloadCaption = "Firmware Download";
 constexpr std::string_view kUploadCaption = "Firmware Upload";
 constexpr uint32_t kAsk = port::kMbOkCancel | port::kMbIconExclamation;
 
-constexpr uint16_t kRegBootSource = 0x05;
-constexpr uint32_t kBootSourceFlash = 0x80;
 constexpr uint32_t kUploadActivePage = 0xFFFF;
 constexpr uint64_t kEepromUploadEnd = 0x7FFF;
-constexpr uint32_t kSmallSlotBytes = 4096;
-constexpr uint32_t kLargeSlotBytes = 65536;
 constexpr size_t kPageImageMaxBytes = 65536;
 constexpr long kTwoImageBodyOffset = 4;  // file bytes 0..3 are the checksum
 
@@ -58,12 +57,6 @@ long ReadFileInto(const char* path, long offset, uint8_t* dest, size_t max) {
   if (!file) return -1;
   if (std::fseek(file.get(), offset, SEEK_SET) != 0) return 0;
   return static_cast<long>(std::fread(dest, 1, max, file.get()));
-}
-
-bool ReadsBootFromFlash() {
-  uint32_t value = 0;
-  return devlib::ovVidHidCls_RegRead(kRegBootSource, 1, &value) >= 0 &&
-         (value & kBootSourceFlash) != 0;
 }
 
 // Layouts 9 and above have no limit beyond the image buffer.
@@ -185,14 +178,14 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
       if (!fwjob_CheckImage(s.image.data(), imageSize)) {
         return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
       }
-      which = ReadsBootFromFlash() ? FwWorker::BootDownloadFlash : FwWorker::BootDownloadEeprom;
+      which = fwjob_BootsFromFlash() ? FwWorker::BootDownloadFlash : FwWorker::BootDownloadEeprom;
       break;
     case FW_JOB_FLASH_SLOT:
       s.flashSlot = request.flashSlot;
       s.flashConfig = request.flashConfig;
       s.flashConfig2 = request.flashConfig2;
       s.flashSmallSlots = (request.flashConfig & 0x08) != 0 ? 1 : 0;
-      if (imageSize > (s.flashSmallSlots ? kSmallSlotBytes : kLargeSlotBytes)) {
+      if (imageSize > FlashSlotBytes(s.flashSmallSlots != 0)) {
         return Refuse(window, "Error, The File Size is Over Firmware Maximum Limit!",
                       kDownloadCaption);
       }
@@ -227,11 +220,17 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
   s.uploadAddress = request.address;
   s.uploadPath = request.path;
   s.uploadFlag = request.uploadFlag;
+  // The worker reads into a buffer of fixed size; whatever does not fit is refused here. (A kind
+  // without an upload has no limit and is refused below.)
+  const uint32_t largest = fwjob_UploadMaxBytes(request.kind);
+  if (largest != 0 && s.uploadSize > largest) {
+    return Refuse(window, "Wrong Firmware Upload Size or Address!", kUploadCaption);
+  }
 
   FwWorker which;
   switch (request.kind) {
     case FW_JOB_BOOT:
-      if (ReadsBootFromFlash()) {
+      if (fwjob_BootsFromFlash()) {
         which = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
         break;
       }
@@ -284,6 +283,6 @@ std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& reques
   }
   fwjob_PostProgress(PROG_RANGE, s.imageSize);
   const FwWorker which =
-      ReadsBootFromFlash() ? FwWorker::PageDownloadFlash : FwWorker::PageDownloadEeprom;
+      fwjob_BootsFromFlash() ? FwWorker::PageDownloadFlash : FwWorker::PageDownloadEeprom;
   return Launch(window, which, "Create Download Thread Failure!", kDownloadCaption);
 }

@@ -1,7 +1,115 @@
+// Download of a combined two-image flash: header, device block where the chip wants one, then the
+// bodies of file 0 and file 1; erased, programmed and read back whole.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "devlib/ovvidhidcls.h"
+#include "devlib/storage/sflash.h"
+#include "fwjob/fw_flash.h"
+#include "fwjob/progress.h"
 #include "fwjob/worker_run.h"
 #include "fwjob/workers.h"
 
-// Not written yet.
+namespace {
+
+constexpr uint32_t kHeaderBytes = 16;
+// Header fields, 24 bits each, least significant byte first.
+constexpr size_t kImage0OffsetAt = 2;
+constexpr size_t kImage0SizeAt = 5;
+constexpr size_t kImage1OffsetAt = 10;
+constexpr size_t kImage1SizeAt = 13;
+constexpr uint32_t kSectorBytes = devlib::kSFlashSectorSize;
+
+uint32_t GetLe24(const uint8_t* at) {
+  return at[0] | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16;
+}
+
+void PutLe24(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+  at[2] = static_cast<uint8_t>(value >> 16);
+}
+
+// Puts header, device block and the loaded bodies together in the image buffer; the new size,
+// or 0 when the combined image would not fit the buffer.
+uint32_t BuildCombinedImage(FwJobState& s, uint32_t loaded) {
+  const auto blockBytes = static_cast<uint32_t>(devlib::ovVidHidCls_GetDeviceBlockSize(0));
+  const uint32_t image0At = kHeaderBytes + blockBytes;
+  if (uint64_t{loaded} + image0At > s.image.size()) return 0;
+  std::array<uint8_t, kHeaderBytes>& header = s.twoImageHeader;
+  PutLe24(&header[kImage0OffsetAt], image0At);
+
+  uint8_t* const image = s.image.data();
+  std::memmove(image + image0At, image, loaded);
+  std::fill_n(image, image0At, 0);
+  devlib::ovVidHidCls_BuildDeviceBlock(0, std::span(image + kHeaderBytes, blockBytes));
+  if (GetLe24(&header[kImage1SizeAt]) != 0) {
+    PutLe24(&header[kImage1OffsetAt], image0At + GetLe24(&header[kImage0SizeAt]));
+  }
+  std::copy(header.begin(), header.end(), image);
+  return loaded + image0At;
+}
+
+bool EraseCovering(uint32_t size, bool wholeChip) {
+  fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+  if (wholeChip) {
+    fwjob_PostProgress(PROG_ERASE_BEGIN, 1);
+    if (!devlib::sflash_ChipErase(0)) return false;
+    fwjob_PostProgress(PROG_ERASE_STEP, 1);
+    return true;
+  }
+  const uint32_t sectors = (size + kSectorBytes - 1) / kSectorBytes;
+  fwjob_PostProgress(PROG_ERASE_BEGIN, static_cast<int32_t>(sectors) - 1);
+  for (uint32_t i = 0; i < sectors; ++i) {
+    if (!devlib::sflash_SectorErase(0, i * kSectorBytes)) return false;
+    fwjob_PostProgress(PROG_ERASE_STEP, static_cast<int32_t>(i));
+  }
+  return true;
+}
+
+}  // namespace
+
 void TwoImageDownloadWorker() {
   FwWorkerRun run;
+  FwJobState& s = g_fwJobState;
+  const bool built = s.singleImage == 0;
+  uint32_t size = s.imageSize > 0 ? static_cast<uint32_t>(s.imageSize) : 0;
+  if (size > s.image.size()) size = 0;
+  if (size != 0 && built) size = BuildCombinedImage(s, size);
+  // Nothing to write, or more than the buffer holds: refused before the flash is touched.
+  if (size == 0) {
+    fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+    return;
+  }
+  s.imageSize = static_cast<int32_t>(size);
+
+  if (!EraseCovering(size, s.eraseWholeChip != 0)) {
+    fwjob_PostProgress(PROG_ERASE_RESULT, 0);
+    return;
+  }
+  fwjob_PostProgress(PROG_ERASE_RESULT, 1);
+  fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
+  fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
+  fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+  if (!FwFlash_Program(0, size, s.image.data())) {
+    fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+    return;
+  }
+
+  fwjob_PostProgress(PROG_VALIDATE_POS, 0);
+  fwjob_PostProgress(PROG_VERIFY_RANGE, static_cast<int32_t>(size));
+  std::vector<uint8_t> readBack(s.image.size(), 0);
+  if (!devlib::sflash_Read(0, 0, size, readBack.data()) ||
+      !std::equal(readBack.begin(), readBack.begin() + size, s.image.begin())) {
+    fwjob_PostProgress(PROG_VERIFY_RESULT, 0);
+    return;
+  }
+  fwjob_PostProgress(built ? PROG_VALIDATE_POS : PROG_DOWNLOAD_POS, static_cast<int32_t>(size));
+  fwjob_PostProgress(PROG_VERIFY_RESULT, 1);
+  devlib::sflash_SetProtection(0, 1);
+  fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
+  fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
 }

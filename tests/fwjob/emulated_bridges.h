@@ -20,14 +20,12 @@ namespace fwjob_test {
 class EmulatedBridgesTest : public ::testing::Test {
  protected:
   EmulatedBridgesTest() { devlib::ResetLibraryStateForTest(); }
-  ~EmulatedBridgesTest() override {
-    devlib::ovVidHidCls_UnInit();
-    devlib::ResetLibraryStateForTest();
-    if (session_) session_->Finish(nullptr);
-  }
+  ~EmulatedBridgesTest() override { Detach(); }
 
-  // One bridge per `--emulate` string, opened as devices 0, 1, ...
+  // One bridge per `--emulate` string, opened as devices 0, 1, ... Bridges attached before are
+  // detached first, so a test may attach again.
   void Attach(const std::vector<std::string>& device_strings) {
+    Detach();
     std::string error;
     session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
@@ -44,6 +42,13 @@ class EmulatedBridgesTest : public ::testing::Test {
       gpio &= ~0x80u;
       ASSERT_GE(devlib::ovVidHidCls_Dev_RegWrite(i, 0x80, 1, &gpio), 0);
     }
+  }
+
+  void Detach() {
+    devlib::ovVidHidCls_UnInit();
+    devlib::ResetLibraryStateForTest();
+    if (session_) session_->Finish(nullptr);
+    session_.reset();
   }
 
   emu::Chip& Chip(size_t index = 0) { return session_->devices()[index]->chip(); }

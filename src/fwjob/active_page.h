@@ -1,0 +1,9 @@
+// The active page of whichever boot memory the open device starts from.
+#pragma once
+
+#include <cstdint>
+
+// False when no device connection is open; otherwise the flash or the EEPROM form, by the
+// boot-source bit.
+bool Fw_GetActivePage(uint8_t* page);
+bool Fw_SetActivePage(uint8_t layout, uint8_t page);

@@ -1,0 +1,20 @@
+// The boot EEPROM moved in 32-byte pieces, as every EEPROM worker does it: full pieces at
+// multiples of 32 from the start of the range, then the remainder in one last transfer. Each
+// transfer goes through the retrying primitives at kEepromDevAddr.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+inline constexpr uint32_t kEepromPieceBytes = 32;
+
+// Writes data at offset, posting posCode(bytes done) after every full piece (not after the
+// remainder). False at the first piece that fails its retries, or for a range past the 16-bit
+// word address (nothing written then).
+bool FwEeprom_WritePieces(uint32_t offset, std::span<const uint8_t> data, uint16_t posCode);
+
+// Reads the range back piece by piece, posting posCode(bytes compared) after every full piece,
+// and adds the bytes that differ from expected to *differing. False when a read fails its
+// retries or the range is past the 16-bit word address.
+bool FwEeprom_ComparePieces(uint32_t offset, std::span<const uint8_t> expected, uint16_t posCode,
+                            uint32_t* differing);

@@ -1,0 +1,82 @@
+#include "fwjob/fw_flash_keep.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "devlib/storage/sflash.h"
+#include "fwjob/flash_layout.h"
+#include "fwjob/fw_flash.h"
+#include "fwjob/progress.h"
+
+namespace {
+
+constexpr int kDevice = 0;
+constexpr uint8_t kErased = 0xFF;
+
+using Sector = std::array<uint8_t, kFlashSectorBytes>;
+
+// Programs bytes at address in pieces that stay inside a program page. With skipErased, a piece
+// that is all 0xFF is left out: the erase already put those values there.
+bool ProgramPieces(const devlib::SFlashInfo& info, uint32_t address, std::span<const uint8_t> bytes,
+                   bool skipErased) {
+  for (size_t done = 0; done < bytes.size();) {
+    const uint32_t at = address + static_cast<uint32_t>(done);
+    const size_t piece =
+        std::min<size_t>(bytes.size() - done, info.page_size - at % info.page_size);
+    const auto chunk = bytes.subspan(done, piece);
+    const bool erased =
+        std::all_of(chunk.begin(), chunk.end(), [](uint8_t b) { return b == kErased; });
+    if (!(skipErased && erased) &&
+        !devlib::sflash_PageProgram(kDevice, at, static_cast<uint32_t>(piece), chunk.data())) {
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* source) {
+  if (count != 0 && source == nullptr) return false;
+  devlib::SFlashInfo info;
+  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info)) return false;
+  // The part wraps addresses: a range past its end would land on the boot header.
+  if (info.page_size == 0 || address >= info.capacity || uint64_t{address} + count > info.capacity)
+    return false;
+
+  if (count == 0) {
+    if (progressEnabled) {
+      fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+      fwjob_PostProgress(PROG_RANGE, 0);
+    }
+    return true;
+  }
+  const uint32_t end = address + count;
+  uint32_t sector = address & ~(kFlashSectorBytes - 1);
+  bool first = true;
+  do {
+    const uint32_t lo = std::max(address, sector);
+    const uint32_t hi = std::min(end, sector + kFlashSectorBytes);
+    const bool whole = lo == sector && hi == sector + kFlashSectorBytes;
+    Sector kept{};
+    if (!whole && !devlib::sflash_Read(0, sector, kFlashSectorBytes, kept.data())) return false;
+    if (!devlib::sflash_SectorErase(kDevice, sector)) return false;
+    if (first && progressEnabled) {
+      fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+      fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
+    }
+    first = false;
+    if (!whole) {
+      const std::span<const uint8_t> bytes(kept);
+      if (!ProgramPieces(info, sector, bytes.first(lo - sector), true) ||
+          !ProgramPieces(info, hi, bytes.subspan(hi - sector), true)) {
+        return false;
+      }
+    }
+    if (!ProgramPieces(info, lo, std::span(source + (lo - address), hi - lo), false)) return false;
+    sector += kFlashSectorBytes;
+  } while (sector < end);
+  return true;
+}
