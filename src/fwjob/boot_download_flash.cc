@@ -9,6 +9,7 @@
 #include "devlib/storage/sflash.h"
 #include "fwjob/boot_flags.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/flash_idle.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/fw_flash_keep.h"
@@ -152,7 +153,9 @@ void PageDownloadFlashWorker() {
 
   // The current header replaces the file checksum; byte 1 becomes the active image's offset
   // >> 8, 0 when Page_0 is active.
-  if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, BootHeader::kSize, s.image.data()))
+  // A part still busy from a failed job reads as erased, which would pick the wrong page.
+  if (!fwjob_WaitFlashIdle() ||
+      !devlib::sflash_Read(0, kFlashBootHeaderAddr, BootHeader::kSize, s.image.data()))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   s.image[1] = static_cast<uint8_t>(s.image[1] - kFlashPage0Selector);
   const unsigned page = layout->TwoPages() && s.image[1] == 0 ? 1 : 0;
