@@ -1,0 +1,114 @@
+#include "e2e/job_fixture.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "fwjob/crc32.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+Bytes Pattern(size_t size, uint8_t seed) {
+  Bytes bytes(size);
+  for (size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed * 31);
+  return bytes;
+}
+
+Bytes Firmware(size_t size, uint8_t seed) {
+  Bytes image = Pattern(size, seed);
+  Stamp(image);
+  return image;
+}
+
+void Stamp(Bytes& image) {
+  const uint32_t crc = fwjob_Crc32(0, image.data() + 4, image.size() - 4);
+  for (size_t i = 0; i < 4; ++i)
+    image[i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+void Put(Bytes& memory, size_t address, const Bytes& bytes) {
+  std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<ptrdiff_t>(address));
+}
+
+std::string Difference(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size()) {
+    return std::to_string(actual.size()) + " bytes, expected " + std::to_string(expected.size());
+  }
+  for (size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] != expected[i]) {
+      char text[64];
+      std::snprintf(text, sizeof text, "first difference at 0x%zx: 0x%02x, expected 0x%02x", i,
+                    actual[i], expected[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
+std::vector<uint8_t> GpioWrites(const std::string& trace) {
+  // A one-byte register write: report 0x93 with the register's low byte, the length, the value.
+  const std::string write = "hid set 93 80 01 ";
+  std::vector<uint8_t> values;
+  for (const std::string& line : Lines(trace)) {
+    const size_t at = line.find(write);
+    if (at == std::string::npos) continue;
+    values.push_back(
+        static_cast<uint8_t>(std::stoul(line.substr(at + write.size(), 2), nullptr, 16)));
+  }
+  return values;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+JobTest::JobTest() : state_(dir_.path() / "device") {}
+
+void JobTest::SetUp() {
+  ASSERT_FALSE(PelirowPath().empty()) << "PELIROW_BIN_DIR is not set (run through ctest)";
+  fs::create_directory(state_);
+}
+
+ProcessResult JobTest::Run(const std::string& device, std::vector<std::string> args) const {
+  args.insert(args.begin(), {"--emulate", device + ",state=" + state_.string()});
+  return RunPelirow(args);
+}
+
+Bytes JobTest::Eeprom() const {
+  return testing_support::ReadFileBytes(state_ / "eeprom.bin");
+}
+
+Bytes JobTest::Flash() const {
+  return testing_support::ReadFileBytes(state_ / "flash.bin");
+}
+
+void JobTest::SetEeprom(const Bytes& bytes) const {
+  testing_support::WriteFileBytes(state_ / "eeprom.bin", bytes);
+}
+
+void JobTest::SetFlash(const Bytes& bytes) const {
+  testing_support::WriteFileBytes(state_ / "flash.bin", bytes);
+}
+
+std::string JobTest::Path(const std::string& name) const {
+  return (dir_.path() / name).string();
+}
+
+std::string JobTest::Text(const std::string& name) const {
+  const Bytes bytes = testing_support::ReadFileBytes(Path(name));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string JobTest::Write(const std::string& name, const Bytes& bytes) const {
+  const std::string path = Path(name);
+  testing_support::WriteFileBytes(path, bytes);
+  return path;
+}
+
+}  // namespace e2e

@@ -1,0 +1,60 @@
+// What the job commands' end-to-end tests share: firmware images, an emulated bridge whose
+// memories live in a state folder, and the memory images the jobs are expected to leave.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/pelirow_process.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr size_t kEepromBytes = 32 * 1024;  // the emulator's default part
+inline constexpr size_t kFlashBytes = 512 * 1024;  // its default flash, ef3013
+
+// Bytes that differ from their neighbours and from another seed's.
+Bytes Pattern(size_t size, uint8_t seed);
+// A firmware image of size bytes with its checksum in bytes 0 to 3.
+Bytes Firmware(size_t size, uint8_t seed);
+// Puts the checksum of bytes 4 on into bytes 0 to 3.
+void Stamp(Bytes& image);
+// Copies bytes into memory at address.
+void Put(Bytes& memory, size_t address, const Bytes& bytes);
+// "" when equal, otherwise where and how they first differ.
+std::string Difference(const Bytes& actual, const Bytes& expected);
+// The values written to GPIO register 0x80 in a wire trace of a generation-1 HID device.
+std::vector<uint8_t> GpioWrites(const std::string& trace);
+std::vector<std::string> Lines(const std::string& text);
+
+class JobTest : public ::testing::Test {
+ protected:
+  JobTest();
+  void SetUp() override;
+
+  // Runs pelirow with one emulated device: device is its transport and settings ("hid",
+  // "hid,boot=flash"), to which the state folder is added.
+  ProcessResult Run(const std::string& device, std::vector<std::string> args) const;
+
+  // The device's memories, as they stand between runs.
+  Bytes Eeprom() const;
+  Bytes Flash() const;
+  void SetEeprom(const Bytes& bytes) const;
+  void SetFlash(const Bytes& bytes) const;
+
+  std::string Path(const std::string& name) const;
+  std::string Text(const std::string& name) const;
+  // Writes a file into the test's folder; returns its path.
+  std::string Write(const std::string& name, const Bytes& bytes) const;
+
+  testing_support::TempDir dir_;
+  std::filesystem::path state_;
+};
+
+}  // namespace e2e
