@@ -4,11 +4,13 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,21 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr uint32_t kInfinite = 0xFFFFFFFF;
 // Longest encoded name kept whole; longer ones are cut and given a hash (NAME_MAX is 255).
 constexpr size_t kMaxEncodedName = 200;
+
+// Counts forks, so that a wait notices it runs in a child without a getpid() call each time
+// (most of a register read's cost on the host). Without the handler it asks getpid().
+std::atomic<uint32_t> g_forks{0};
+
+void CountFork() {
+  g_forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The process as a fork generation, or its pid when the handler could not be installed.
+uint64_t ProcessGeneration() {
+  static const bool counted = pthread_atfork(nullptr, nullptr, &CountFork) == 0;
+  if (!counted) return uint64_t{1} << 32 | static_cast<uint32_t>(getpid());
+  return g_forks.load(std::memory_order_relaxed);
+}
 
 class FileDescriptor {
  public:
@@ -67,7 +84,7 @@ class SharedState : public std::enable_shared_from_this<SharedState> {
 
   FileDescriptor lock_fd_;
   const bool named_;
-  pid_t pid_ = getpid();
+  uint64_t generation_ = ProcessGeneration();
   std::mutex mutex_;
   std::condition_variable released_;
   std::optional<std::thread::id> owner_;
@@ -179,9 +196,9 @@ void SharedState::Abandon() {
 // has copied the parent's ownership: it must own nothing and lock through a description of its
 // own. Called with mutex_ held.
 void SharedState::AdoptAfterFork() {
-  const pid_t pid = getpid();
-  if (pid == pid_) return;
-  pid_ = pid;
+  const uint64_t generation = ProcessGeneration();
+  if (generation == generation_) return;
+  generation_ = generation;
   owner_.reset();
   depth_ = 0;
   if (!named_ || lock_fd_.get() < 0) return;
