@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <memory>
-#include <thread>
 
 #include "bridge_model.h"
 #include "devlib/core/library_mutex.h"
@@ -258,29 +256,17 @@ TEST_F(AccessTest, KindsWithoutATransportFailUnsent) {
 TEST_F(AccessTest, AHeldMutexFailsCallsBeforeAnythingIsSent) {
   Start(kGen1ChipId);
   const testing_support::ScopedNamedLibraryMutex named;
-  // Another holder of the named mutex, as another process would be.
-  std::unique_ptr<port::NamedMutex> other = port::CreateNamedMutex(kLibraryMutexName);
-  ASSERT_NE(other, nullptr);
-  std::promise<bool> held;
-  std::promise<void> done;
-  std::thread holder([&] {
-    // Long: the other test about the machine-wide mutex may hold it while this one starts.
-    const bool got = other->Wait(10000);
-    held.set_value(got);
-    done.get_future().wait();
-    if (got) other->Release();
-  });
-  ASSERT_TRUE(held.get_future().get());
-
   CustomCmdBuffer command;
   command.Operands[0] = 0x42;
   uint8_t bytes[2] = {0x11, 0x22};
   uint8_t gen = 0;
-  EXPECT_EQ(ovVidHidCls_Custom_CMD_Read(0, &command), E_FAIL);
-  EXPECT_EQ(ovVidHidCls_SPI_CmdRead(0, 1, 1, bytes, 1, bytes), E_FAIL);
-  EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 0);
-  done.set_value();
-  holder.join();
+  {
+    testing_support::OtherLibraryMutexHolder other;
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(ovVidHidCls_Custom_CMD_Read(0, &command), E_FAIL);
+    EXPECT_EQ(ovVidHidCls_SPI_CmdRead(0, 1, 1, bytes, 1, bytes), E_FAIL);
+    EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 0);
+  }
 
   EXPECT_EQ(command.Operands[0], 0x42);
   EXPECT_EQ(bytes[1], 0x22);

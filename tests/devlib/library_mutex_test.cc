@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
-#include <thread>
 
 #include "support/devlib/named_library_mutex.h"
 
@@ -74,22 +72,11 @@ TEST_F(LibraryMutexTest, LockReleasesOnlyWhatItGot) {
 
 TEST_F(LibraryMutexTest, TheLibraryMutexIsTheNamedOneAndRecursive) {
   const testing_support::ScopedNamedLibraryMutex named;
-  // Anyone who opens the name holds the library off, as another process would.
-  std::unique_ptr<port::NamedMutex> other = port::CreateNamedMutex(kLibraryMutexName);
-  ASSERT_NE(other, nullptr);
-  std::promise<bool> held;
-  std::promise<void> done;
-  std::thread holder([&] {
-    // Long: the other test about the machine-wide mutex may hold it while this one starts.
-    const bool got = other->Wait(10000);
-    held.set_value(got);
-    done.get_future().wait();
-    if (got) other->Release();
-  });
-  EXPECT_TRUE(held.get_future().get());
-  EXPECT_FALSE(WaitLibraryMutex(50));
-  done.set_value();
-  holder.join();
+  {
+    testing_support::OtherLibraryMutexHolder other;
+    EXPECT_TRUE(other.held());
+    EXPECT_FALSE(WaitLibraryMutex(50));
+  }
 
   ASSERT_TRUE(WaitLibraryMutex(kMutexWaitMs));
   {
