@@ -87,6 +87,11 @@ std::vector<DeviceRegistry::Entry> DeviceRegistry::Attached() const {
   return entries_;
 }
 
+bool DeviceRegistry::IsAttached(int id) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+}
+
 int DeviceRegistry::AddListener(Listener listener) {
   std::lock_guard lock(mutex_);
   const int token = next_token_++;

@@ -38,6 +38,9 @@ class DeviceRegistry {
   std::vector<Entry> Present() const;
   // Every attached device, gone ones included.
   std::vector<Entry> Attached() const;
+  // Whether the device of that id is attached (gone or not); asked on every transfer, so it copies
+  // nothing.
+  bool IsAttached(int id) const;
 
   // Listeners are called without the registry's lock, on the thread that made the change.
   int AddListener(Listener listener);

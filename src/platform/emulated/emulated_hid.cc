@@ -40,12 +40,7 @@ class EmulatedHidDevice final : public HidDevice {
  private:
   // Unplugged by a fault, or detached from the registry: either way the handle is dead, even if
   // the same device is attached again later (that is a new interface).
-  bool Gone() const {
-    if (!device_->Present()) return true;
-    const std::vector<emu::DeviceRegistry::Entry> attached = registry_.Attached();
-    return std::none_of(attached.begin(), attached.end(),
-                        [this](const emu::DeviceRegistry::Entry& e) { return e.id == id_; });
-  }
+  bool Gone() const { return !device_->Present() || !registry_.IsAttached(id_); }
 
   emu::DeviceRegistry& registry_;
   const int id_;
