@@ -8,10 +8,10 @@
 #include "cli/job_outcome.h"
 #include "cli/json_writer.h"
 #include "cli/terminal.h"
-#include "cli/write_protect.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
+#include "fwjob/write_protect.h"
 
 namespace cli {
 namespace {
@@ -48,14 +48,14 @@ int RunJob(const Context& context, const JobPlan& job) {
 
   // Without a device the start refuses on its own, and there is no register to drive.
   const bool held = job.holdWriteProtect && connection.open();
-  if (held && !ReleaseWriteProtection()) {
-    context.err << "pelirow: cannot release the write protection (GPIO registers 0x84, 0x80); "
+  if (held && !fwjob_HoldWriteProtect()) {
+    context.err << "pelirow: cannot lift the write protection (GPIO registers 0x84, 0x80); "
                    "going on\n";
   }
   const std::shared_ptr<port::Thread> worker = job.start(&window);
   if (worker == nullptr) {
     const std::optional<std::string> restore_failed =
-        held ? RestoreWriteProtection() : std::nullopt;
+        held ? fwjob_ReleaseWriteProtect() : std::nullopt;
     if (!restore_failed) return kExitRefused;
     return context.Fail(*restore_failed + " (the write protection is not set again)");
   }
@@ -77,7 +77,7 @@ int RunJob(const Context& context, const JobPlan& job) {
       display.Show(view);
     });
     // Also when no verdict came: the bit was cleared for this job, whatever became of it.
-    if (held) restore_failed = RestoreWriteProtection();
+    if (held) restore_failed = fwjob_ReleaseWriteProtect();
     if (restore_failed) {
       outcome.status = *restore_failed;
       display.Status(*restore_failed);

@@ -7,11 +7,11 @@
 #include "cli/command.h"
 #include "cli/job_connection.h"
 #include "cli/json_writer.h"
-#include "cli/write_protect.h"
 #include "fwjob/active_page.h"
 #include "fwjob/boot_source.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/write_protect.h"
 
 namespace cli {
 namespace {
@@ -50,11 +50,11 @@ int WriteHeader(const Context& context, const PageArgs& args) {
     FwFlash_Protect();
     return written ? kExitOk : context.Fail("cannot write the boot header");
   }
-  if (!ReleaseWriteProtection()) {
-    return context.Fail("cannot release the write protection (GPIO registers 0x84, 0x80)");
+  if (!fwjob_HoldWriteProtect()) {
+    return context.Fail("cannot lift the write protection (GPIO registers 0x84, 0x80)");
   }
   const bool written = Fw_SetActivePage(args.layout, args.page);
-  const std::optional<std::string> restore_failed = RestoreWriteProtection();
+  const std::optional<std::string> restore_failed = fwjob_ReleaseWriteProtect();
   int status = written ? kExitOk : context.Fail("cannot write the boot header");
   if (restore_failed) {
     status = context.Fail(*restore_failed + " (the write protection is not set again)");

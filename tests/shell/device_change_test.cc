@@ -1,0 +1,151 @@
+// Device-change notifications: one re-initialisation after the last of a burst, and the end of
+// the program when the device comes back during a download.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "fwjob/device_connection.h"
+#include "fwjob/progress.h"
+#include "shell/dialog_template.h"
+
+namespace shell_test {
+namespace {
+
+using namespace shell;
+
+std::atomic<bool> g_release{false};
+std::atomic<bool> g_ended{false};
+std::atomic<int> g_lastRead{-1};
+
+// A download worker that runs until the test lets it go, then makes one library call.
+void HeldWorker() {
+  while (!g_release)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint32_t gpio = 0;
+  g_lastRead = fwjob_RegRead(0x84, 1, &gpio);
+  fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+  g_fwJobState.worker.Set(nullptr);
+  g_ended = true;
+}
+
+class DialogDeviceChangeTest : public DialogTest {
+ protected:
+  DialogDeviceChangeTest() {
+    g_release = false;
+    g_ended = false;
+    g_lastRead = -1;
+  }
+  ~DialogDeviceChangeTest() override { g_release = true; }
+
+  // What the status line says of an open device.
+  static std::string DeviceState() {
+    uint8_t major = 0, minor = 0;
+    if (!fwjob_GetFwVersion(&major, &minor)) return kInitSuccessText;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s (v%02X.%02X)", kInitSuccessText, major, minor);
+    return text;
+  }
+
+  // Notifications, then the timer's expiry.
+  void DeviceChanges(int count) {
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(Dialog().OnDeviceChange(), 0);
+    ASSERT_EQ(view_.timers, (std::map<uintptr_t, uint32_t>{{kReinitTimer, kReinitDelayMs}}));
+    Dialog().OnTimer(kReinitTimer);
+    EXPECT_TRUE(view_.timers.empty()) << "the timer fires once per arming";
+  }
+
+  // Transfers of a dialog start and a download press whose worker does nothing.
+  uint64_t TransfersToStartADownload() {
+    Plug({"hid"});
+    UseQuietWorkers();
+    Write("a.bin", Image(1024));
+    Open();
+    Dialog().OnBnClickedDownload();
+    FinishJob();
+    const uint64_t transfers = Transfers();
+    Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+    Close();
+    return transfers;
+  }
+};
+
+TEST_F(DialogDeviceChangeTest, ABurstOfNotificationsReopensOnceAndFollowsTheDevice) {
+  Plug({});
+  Open();
+  EXPECT_EQ(view_.Text(IDC_STATUS), kInitFailureText);
+  EXPECT_FALSE(view_.Enabled(IDC_DOWNLOAD));
+  EXPECT_FALSE(view_.Enabled(IDC_UPLOAD));
+
+  Plug({"hid"});
+  DeviceChanges(3);
+  EXPECT_TRUE(Dialog().DeviceOpen());
+  EXPECT_EQ(view_.Text(IDC_STATUS), DeviceState());
+  EXPECT_TRUE(view_.Enabled(IDC_DOWNLOAD));
+  EXPECT_TRUE(view_.Enabled(IDC_UPLOAD));
+  EXPECT_FALSE(view_.quit);
+}
+
+TEST_F(DialogDeviceChangeTest, ADeviceThatHasGoneLeavesTheButtonsOff) {
+  const uint64_t transfers = TransfersToStartADownload();
+  Plug({"hid,unplug-after=" + std::to_string(transfers)});
+  Open();
+  Dialog().OnBnClickedDownload();  // the quiet worker ends at once; its verdict never comes
+  FinishJob();
+  ASSERT_TRUE(Dialog().Busy());
+
+  DeviceChanges(1);
+  EXPECT_FALSE(Dialog().DeviceOpen());
+  EXPECT_EQ(view_.Text(IDC_STATUS), kInitFailureText);
+  EXPECT_FALSE(view_.Enabled(IDC_DOWNLOAD));
+  EXPECT_FALSE(view_.Enabled(IDC_UPLOAD));
+  EXPECT_FALSE(view_.quit) << "nothing found again";
+  EXPECT_EQ(view_.BoxTexts(), std::vector<std::string>{});
+
+  // A verdict that comes late does not offer a start that can only be refused.
+  Dialog().OnFwProgress(PROG_ACCESS_FAIL, 0);
+  EXPECT_FALSE(Dialog().Busy());
+  EXPECT_FALSE(view_.Enabled(IDC_DOWNLOAD));
+}
+
+TEST_F(DialogDeviceChangeTest, TheDeviceBackDuringADownloadEndsTheProgramAfterTheWorker) {
+  Plug({"hid"});
+  g_fwWorkers.fill(&HeldWorker);
+  Write("a.bin", Image(1024));
+  Open();
+  Dialog().OnBnClickedDownload();
+  ASSERT_TRUE(Dialog().Busy());
+  ASSERT_EQ(WriteProtectBit(), 0u);
+
+  bool ended_at_box = false;
+  view_.onMessageBox = [&] { ended_at_box = g_ended; };
+  std::thread release([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_release = true;
+  });
+  DeviceChanges(1);
+  release.join();
+
+  EXPECT_TRUE(ended_at_box) << "the library was reopened under a running worker";
+  EXPECT_EQ(g_lastRead, 1) << "the worker's last call met an open library";
+  const auto boxes = view_.window().MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kRestartText);
+  EXPECT_EQ(boxes[0].caption, kAppTitle);
+  EXPECT_TRUE(view_.quit);
+  EXPECT_EQ(WriteProtectBit(), 0x80u) << "the abandoned download leaves the memory protected";
+
+  // The worker's verdict comes after the quit and changes nothing.
+  const Screen before = view_.screen();
+  EXPECT_EQ(view_.Pump(Dialog()), 1u);
+  EXPECT_EQ(view_.screen(), before);
+}
+
+}  // namespace
+}  // namespace shell_test

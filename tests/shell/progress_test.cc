@@ -1,0 +1,167 @@
+// What the dialog shows for each progress notification, and the end of a download.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "fwjob/device_connection.h"
+#include "fwjob/progress.h"
+#include "shell/dialog_template.h"
+
+namespace shell_test {
+namespace {
+
+using namespace shell;
+
+class DialogProgressTest : public DialogTest {
+ protected:
+  DialogProgressTest() {
+    Plug({"hid"});
+    Open();
+  }
+};
+
+TEST_F(DialogProgressTest, EachNotificationChangesItsControlsAndNothingElse) {
+  struct Case {
+    uint16_t code;
+    int32_t value;
+    std::optional<std::string> status{};
+    std::optional<std::string> bytes{};
+    std::optional<std::string> time{};
+    std::optional<int> upper{};
+    std::optional<int> pos{};
+  };
+  const std::vector<Case> cases = {
+      {PROG_DOWNLOAD_PHASE, 0, "Download Firmware to EEPROM Page_0."},
+      {PROG_DOWNLOAD_PHASE, 5, "Download Firmware to EEPROM Page_1."},
+      {PROG_VALIDATE_PHASE, -1, "Validate Firmware in EEPROM Page_1."},
+      {PROG_UPLOAD_PHASE, 1, "Upload Firmware from EEPROM Page_1."},
+      {PROG_RANGE, 4096, {}, "4096 bytes", {}, 4096},
+      {PROG_RANGE, 70000, {}, "70000 bytes", {}, 4464},
+      {PROG_DOWNLOAD_POS, 32, {}, {}, {}, {}, 32},
+      {PROG_VALIDATE_POS, 4096, {}, {}, {}, {}, 4096},
+      {PROG_UPLOAD_POS, 7, {}, {}, {}, {}, 7},
+      {PROG_ELAPSED, 1234, {}, {}, "1.234 secs"},
+      {PROG_ELAPSED, 0, {}, {}, "0 secs"},
+      {PROG_VERIFY_RANGE, 4096},
+      {15, 1},
+      {PROG_VERIFY_RESULT, 0},
+      {PROG_ERASE_BEGIN, 3},
+      {PROG_ERASE_STEP, 3},
+      {PROG_ERASE_RESULT, 0},
+  };
+  // Texts that no notification writes, so a stray push would show.
+  view_.SetControlText(IDC_TIME, "9 secs");
+  view_.SetControlText(IDC_BYTES, "9 bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code) + " value " + std::to_string(c.value));
+    Screen want = view_.screen();
+    if (c.status) want.texts[IDC_STATUS] = *c.status;
+    if (c.bytes) want.texts[IDC_BYTES] = *c.bytes;
+    if (c.time) want.texts[IDC_TIME] = *c.time;
+    if (c.upper) want.rangeLower = 0, want.rangeUpper = *c.upper;
+    if (c.pos) want.pos = *c.pos;
+    // Delivered as the view delivers a posted message.
+    EXPECT_TRUE(Dialog().OnWindowMessage(WM_FW_PROGRESS, c.code, c.value));
+    EXPECT_EQ(view_.screen(), want);
+  }
+}
+
+TEST_F(DialogProgressTest, VerdictIsColouredAndItsFontMadeOnce) {
+  EXPECT_EQ(view_.Background(IDC_VERDICT), std::nullopt);
+  Dialog().OnFwProgress(PROG_UPLOAD_OK, 0);
+  EXPECT_EQ(view_.Text(IDC_VERDICT), "PASS");
+  EXPECT_EQ(view_.Background(IDC_VERDICT), kPassColour);
+  Dialog().OnFwProgress(PROG_UPLOAD_FAIL, 0);
+  EXPECT_EQ(view_.Text(IDC_VERDICT), "NG");
+  EXPECT_EQ(view_.Background(IDC_VERDICT), kFailColour);
+  EXPECT_EQ(view_.screen().fontCalls, 1);
+  EXPECT_EQ(view_.fontPixels, 32);
+
+  EXPECT_EQ(Dialog().OnCtlColor(IDC_STATUS, "PASS"), std::nullopt) << "only the verdict box";
+  EXPECT_EQ(Dialog().OnCtlColor(IDC_VERDICT, "PAS"), std::nullopt);
+}
+
+TEST_F(DialogProgressTest, FinalCodesEndTheJobAndDownloadsProtectTheMemoryAgain) {
+  UseQuietWorkers();
+  Write("fw.bin", Image(1024));
+  struct Case {
+    uint16_t code;
+    const char* status;
+    const char* verdict;
+    bool ends_busy;
+    bool protects;
+  };
+  const Case cases[] = {
+      {PROG_FILE_WRITE_FAIL, "Write Binary File Failure.", "NG", true, false},
+      {PROG_UPLOAD_OK, "Firmware Upload Success.", "PASS", false, false},
+      {PROG_UPLOAD_FAIL, "Firmware Upload Failure.", "NG", false, false},
+      {PROG_DOWNLOAD_OK, "Firmware Download/Validate Success.", "PASS", true, true},
+      {PROG_DOWNLOAD_FAIL, "Firmware Download/Validate Failure.", "NG", true, true},
+      {PROG_ACCESS_FAIL, "EEPROM Access Failure.", "NG", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Dialog().OnBnClickedDownload();
+    FinishJob();
+    ASSERT_TRUE(Dialog().Busy());
+    ASSERT_FALSE(view_.Enabled(IDC_DOWNLOAD));
+    ASSERT_EQ(WriteProtectBit(), 0u) << "held low for the download";
+
+    Dialog().OnFwProgress(c.code, 0);
+    EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
+    EXPECT_EQ(view_.Text(IDC_VERDICT), c.verdict);
+    EXPECT_TRUE(view_.Enabled(IDC_DOWNLOAD));
+    EXPECT_TRUE(view_.Enabled(IDC_UPLOAD));
+    EXPECT_EQ(Dialog().Busy(), !c.ends_busy);
+    EXPECT_EQ(WriteProtectBit(), c.protects ? 0x80u : 0u);
+    if (Dialog().Busy()) Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+  }
+}
+
+// Transfers of one dialog start (open, version query), and of the register read of the
+// release step; the release's write follows it.
+struct Counts {
+  uint64_t open;
+  uint64_t read;
+};
+
+class DialogGpioErrorTest : public DialogTest {
+ protected:
+  Counts Measure() {
+    Plug({"hid"});
+    Open();
+    const uint64_t open = Transfers();
+    uint32_t gpio = 0;
+    EXPECT_EQ(fwjob_RegRead(0x84, 1, &gpio), 1);
+    const Counts counts{open, Transfers() - open};
+    Close();
+    return counts;
+  }
+};
+
+TEST_F(DialogGpioErrorTest, AFailedReleaseStepReplacesTheStatusAndKeepsTheVerdict) {
+  const Counts counts = Measure();
+  const struct {
+    uint64_t unplug_after;
+    const char* status;
+  } cases[] = {
+      {counts.open, "GPIO Read Error..."},
+      {counts.open + counts.read, "GPIO Write Error..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Plug({"hid,unplug-after=" + std::to_string(c.unplug_after)});
+    Open();
+    ASSERT_TRUE(Dialog().DeviceOpen());
+    Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+    EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
+    EXPECT_EQ(view_.Text(IDC_VERDICT), "NG");
+    Close();
+  }
+}
+
+}  // namespace
+}  // namespace shell_test
