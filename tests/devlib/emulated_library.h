@@ -26,13 +26,13 @@ class EmulatedLibraryTest : public ::testing::Test {
   ~EmulatedLibraryTest() override { Detach(); }
 
   // Attaches one bridge per `--emulate` string (in place of any attached before), opens the
-  // library on them and forgets the trace of the opening.
-  void Attach(const std::vector<std::string>& device_strings) {
+  // library on them and forgets the trace of the opening. Untraced, transfers cost no trace text.
+  void Attach(const std::vector<std::string>& device_strings, bool traced = true) {
     Detach();
     std::string error;
     session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
-    trace_.emplace(std::make_shared<port::TraceLog>(trace_text_));
+    if (traced) trace_.emplace(std::make_shared<port::TraceLog>(trace_text_));
     ASSERT_EQ(devlib::ovVidHidCls_Init(), 1);
     trace_text_.str("");
   }
@@ -48,14 +48,21 @@ class EmulatedLibraryTest : public ::testing::Test {
   }
 
   emu::Chip& Chip(size_t device = 0) { return session_->devices()[device]->chip(); }
+  port::EmulationSession& session() { return *session_; }
+
+  // The trace text since the last call.
+  std::string TakeTraceText() {
+    std::string text = trace_text_.str();
+    trace_text_.str("");
+    return text;
+  }
 
   // The trace lines since the last call.
   std::vector<std::string> TakeTrace() {
     std::vector<std::string> lines;
-    std::istringstream in(trace_text_.str());
+    std::istringstream in(TakeTraceText());
     for (std::string line; std::getline(in, line);)
       lines.push_back(line);
-    trace_text_.str("");
     return lines;
   }
 
