@@ -7,6 +7,7 @@
 
 #include "devlib/storage/sflash.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/eeprom_pieces.h"
 #include "fwjob/flash_idle.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_eeprom.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr uint32_t kActivePageAddress = 0xFFFF;
 // The EEPROM's word address has 16 bits; a range past it would wrap round to offset 0.
 constexpr uint64_t kEepromAddressEnd = 0x10000;
-constexpr uint32_t kEepromPieceBytes = 32;
 constexpr uint32_t kRawFlashUploadBytes = 65536;
 constexpr size_t kChecksumBytes = 4;
 
@@ -68,13 +68,7 @@ void BootUploadEepromWorker() {
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_UPLOAD_PHASE, start != 0 ? 1 : 0);
   fwjob_PostProgress(PROG_UPLOAD_POS, 0);
-  for (uint32_t offset = 0; offset < size; offset += kEepromPieceBytes) {
-    const uint32_t piece = std::min(kEepromPieceBytes, size - offset);
-    if (!ReadEeprom(start + offset, piece, image.data() + offset)) return AccessFailed();
-    if (piece == kEepromPieceBytes) {
-      fwjob_PostProgress(PROG_UPLOAD_POS, static_cast<int32_t>(offset + kEepromPieceBytes));
-    }
-  }
+  if (!FwEeprom_ReadPieces(start, image.first(size), PROG_UPLOAD_POS)) return AccessFailed();
   fwjob_PostProgress(PROG_UPLOAD_POS, static_cast<int32_t>(size));
 
   if (s.uploadFlag == 0) {

@@ -37,6 +37,12 @@ bool FwEeprom_WritePieces(uint32_t offset, std::span<const uint8_t> data, uint16
   });
 }
 
+bool FwEeprom_ReadPieces(uint32_t offset, std::span<uint8_t> dest, uint16_t posCode) {
+  return ForEachPiece(offset, dest.size(), posCode, [&](uint16_t at, size_t done, uint8_t length) {
+    return FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, at, length, dest.data() + done);
+  });
+}
+
 bool FwEeprom_ComparePieces(uint32_t offset, std::span<const uint8_t> expected, uint16_t posCode,
                             uint32_t* differing) {
   if (differing == nullptr) return false;

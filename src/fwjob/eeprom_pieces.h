@@ -13,6 +13,10 @@ inline constexpr uint32_t kEepromPieceBytes = 32;
 // word address (nothing written then).
 bool FwEeprom_WritePieces(uint32_t offset, std::span<const uint8_t> data, uint16_t posCode);
 
+// Reads dest.size() bytes at offset into dest, posting posCode(bytes read) after every full piece.
+// False when a read fails its retries or the range is past the 16-bit word address.
+bool FwEeprom_ReadPieces(uint32_t offset, std::span<uint8_t> dest, uint16_t posCode);
+
 // Reads the range back piece by piece, posting posCode(bytes compared) after every full piece,
 // and adds the bytes that differ from expected to *differing. False when a read fails its
 // retries or the range is past the 16-bit word address.
