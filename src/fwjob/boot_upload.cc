@@ -1,6 +1,5 @@
 // Uploads of the boot memory: the EEPROM or the flash boot image as a checksummed file, or the
 // first 64 KiB of the flash unchanged.
-#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
