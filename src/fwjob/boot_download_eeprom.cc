@@ -54,10 +54,6 @@ const EepromLayout* CheckedLayout() {
   return layout;
 }
 
-std::span<const uint8_t> JobImage() {
-  return {g_fwJobState.image.data(), static_cast<size_t>(g_fwJobState.imageSize)};
-}
-
 enum class HeaderResult { kWritten, kAccessFailed, kNotStored };
 
 // The header goes in last and is read back, since a write-protected part acknowledges writes
@@ -119,7 +115,7 @@ void BootDownloadEepromWorker() {
   // The file's checksum lands where the header goes. Its first byte is kept clear of the
   // signature, so that a run cut short never leaves a header that looks valid over a
   // half-written image; the header, written last, replaces all four bytes.
-  std::vector<uint8_t> image(JobImage().begin(), JobImage().end());
+  std::vector<uint8_t> image(g_fwJobState.LoadedImage().begin(), g_fwJobState.LoadedImage().end());
   image[0] = kNoSignature;
   const auto size = static_cast<int32_t>(image.size());
 
@@ -170,7 +166,8 @@ void PageDownloadEepromWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
 
   uint32_t differing = 0;
-  if (!WriteAndValidate(target, JobImage(), target != 0 ? 1 : 0, &differing)) return AccessFailed();
+  if (!WriteAndValidate(target, g_fwJobState.LoadedImage(), target != 0 ? 1 : 0, &differing))
+    return AccessFailed();
   if (differing != 0) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
   if (!SwitchTo(target)) AccessFailed();
 }

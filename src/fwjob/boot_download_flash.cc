@@ -25,10 +25,6 @@ constexpr int32_t kEraseRange = 0xFFFF;
 
 using ConfigBlock = std::array<uint8_t, kFlashConfigBlockBytes>;
 
-std::span<const uint8_t> JobImage() {
-  return {g_fwJobState.image.data(), static_cast<size_t>(g_fwJobState.imageSize)};
-}
-
 // Image bytes 0x54 to 0x153; bytes past the end of a short image are 0, not whatever an earlier
 // job left in the buffer.
 ConfigBlock ConfigBlockOf(std::span<const uint8_t> image) {
@@ -80,7 +76,7 @@ bool Compare(uint32_t address, std::span<const uint8_t> expected, std::vector<ui
 // erased sector, the read-back and, only when all of it reads back equal, the header. Posts the
 // verdict; the protection is set again only after a verdict, not after an access failure.
 void WritePageAndSwitch(uint32_t imageAddr, unsigned page, bool keepNeighbours) {
-  const std::span<const uint8_t> image = JobImage();
+  const std::span<const uint8_t> image = g_fwJobState.LoadedImage();
   const auto size = static_cast<uint32_t>(image.size());
   const ConfigBlock config = ConfigBlockOf(image);
   const uint32_t configAddr = kFlashConfigBlockAddr[page];
@@ -128,7 +124,7 @@ void BootDownloadFlashWorker() {
   FwWorkerRun run;
   // This form needs no layout: the image always goes to Page_0.
   if (!SizeAccepted(kFwjobImageMaxBytes)) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  if (!CheckFit(kFlashImagePage0Addr, JobImage().size())) return;
+  if (!CheckFit(kFlashImagePage0Addr, g_fwJobState.LoadedImage().size())) return;
 
   progressEnabled = true;
   fwjob_PostProgress(PROG_RANGE, kEraseRange);
@@ -160,7 +156,7 @@ void PageDownloadFlashWorker() {
   s.image[1] = static_cast<uint8_t>(s.image[1] - kFlashPage0Selector);
   const unsigned page = layout->TwoPages() && s.image[1] == 0 ? 1 : 0;
   const uint32_t imageAddr = FlashImageAddr(*layout, page);
-  if (!CheckFit(imageAddr, JobImage().size())) return;
+  if (!CheckFit(imageAddr, g_fwJobState.LoadedImage().size())) return;
 
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, static_cast<int32_t>(page));
   // A single page is rewritten in place: no header may point at it meanwhile.

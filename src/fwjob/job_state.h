@@ -2,11 +2,13 @@
 // connection the dialog opens and closes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "fwjob/crc32.h"
 #include "platform/thread.h"
@@ -37,6 +39,11 @@ struct FwJobState {
   // Owned for the life of the process and never reallocated; upload workers read into it too.
   std::array<uint8_t, kFwjobImageMaxBytes> image{};
   int32_t imageSize = 0;
+  // The imageSize bytes a start operation loaded (never more than the buffer).
+  std::span<const uint8_t> LoadedImage() const {
+    const auto size = static_cast<size_t>(std::clamp<int32_t>(imageSize, 0, kFwjobImageMaxBytes));
+    return {image.data(), size};
+  }
   // Receiver of progress messages; progress is dropped while it is null. A start operation may
   // set it while a worker still posts, hence atomic.
   std::atomic<port::Window*> notifyWnd{nullptr};
