@@ -12,8 +12,10 @@
 #include "cli/log_file.h"
 #include "devlib/core/library_mutex.h"
 #include "devlib/core/library_state.h"
+#include "platform/device_access.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
+#include "platform/ks_trace.h"
 #include "platform/trace_log.h"
 
 namespace cli {
@@ -74,8 +76,17 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
     // The trace wraps whichever backend is installed, so it comes after the emulation and goes
     // before it.
     std::optional<port::ScopedHidTrace> trace;
-    if (trace_log) trace.emplace(trace_log);
+    std::optional<port::ScopedKsTrace> ks_trace;
+    if (trace_log) {
+      trace.emplace(trace_log);
+      ks_trace.emplace(trace_log);
+    }
     status = (*action)(context);
+  }
+  // Bridges this user may not open were missing from what the command saw: say which and why.
+  if (!emulation) {
+    const std::string hint = port::DeviceAccessHint(port::DeniedDeviceNodes());
+    if (!hint.empty()) err << "pelirow: " << hint << '\n';
   }
   out.flush();
   // The memories an emulated device leaves behind are part of the result: a command that

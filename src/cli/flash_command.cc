@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/device_library.h"
+#include "cli/flash_protection.h"
 #include "cli/hex_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
@@ -61,26 +62,6 @@ bool FitsFlash(const Context& context, const Flash& flash, uint32_t address, uin
                  " bytes runs past the end of the flash (" + flash.part->name + ", " +
                  FormatHex(flash.part->capacity, 0) + " bytes)");
   return false;
-}
-
-// Runs a change of the flash with its block protection lifted, and sets the protection again
-// whatever the change did, as every flash writer does.
-template <typename Change>
-int WithProtectionLifted(const Context& context, const Flash& flash, const std::string& what,
-                         Change change) {
-  const int index = flash.device.index;
-  const bool lifted = devlib::sflash_SetProtection(index, 0) == 1;
-  const bool changed = lifted && change();
-  const bool restored = devlib::sflash_SetProtection(index, 1) == 1;
-
-  int status = kExitOk;
-  if (!lifted) {
-    status = context.Fail("cannot lift the flash's block protection; nothing written");
-  } else if (!changed) {
-    status = context.Fail("cannot " + what);
-  }
-  if (!restored) status = context.Fail("cannot set the flash's block protection again");
-  return status;
 }
 
 void PrintRange(const Context& context, const FlashArgs& args, uint64_t length) {
@@ -139,9 +120,9 @@ int Write(Context& context, const FlashArgs& args) {
   if (!FitsFlash(context, *flash, args.address, bytes->size())) return kExitRefused;
 
   const auto count = static_cast<uint32_t>(bytes->size());
-  status = WithProtectionLifted(
-      context, *flash, "write " + std::to_string(count) + " bytes at " + FormatHex(args.address, 6),
-      [&] {
+  status = WithFlashProtectionLifted(
+      context, flash->device.index,
+      "write " + std::to_string(count) + " bytes at " + FormatHex(args.address, 6), [&] {
         return devlib::sflash_Update(flash->device.index, args.address, count, bytes->data()) == 1;
       });
   if (status == kExitOk && context.options.json) PrintRange(context, args, count);
@@ -159,8 +140,8 @@ int Erase(Context& context, const FlashArgs& args) {
   if (!flash) return status;
   if (!FitsFlash(context, *flash, args.address, devlib::kSFlashSectorSize)) return kExitRefused;
 
-  status = WithProtectionLifted(
-      context, *flash, "erase the sector at " + FormatHex(args.address, 6),
+  status = WithFlashProtectionLifted(
+      context, flash->device.index, "erase the sector at " + FormatHex(args.address, 6),
       [&] { return devlib::sflash_SectorErase(flash->device.index, args.address) == 1; });
   if (status == kExitOk && context.options.json) {
     PrintRange(context, args, devlib::kSFlashSectorSize);

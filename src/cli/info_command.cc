@@ -1,4 +1,5 @@
-// `info`: what the boot memory of device 0 holds, one `name: value` line per query. A query that
+// `info`: what the boot memory of device 0 holds, one `name: value` line per query; for a
+// generation-5 chip, what its flash configuration says the device is. A query that
 // fails shows "(failed)" (JSON: null). Only the firmware version and the boot header decide the
 // exit status: they say what the device boots; the other values are extras that a device may
 // well not carry (strings and build time live in the EEPROM even on a flash-booting device).
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/dev_settings_json.h"
 #include "cli/device_library.h"
 #include "cli/hex_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "cli/utf16.h"
 #include "devlib/core/boot_queries.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 namespace {
@@ -89,16 +92,67 @@ std::optional<Value> ChipVersion() {
   return Value{FormatHex(value, 2), uint64_t{value}};
 }
 
-std::vector<Item> Query() {
+void AddUsbStrings(std::vector<Item>& items) {
+  for (int type = 0; type < kUsbStringTypes; ++type) {
+    const std::string number = std::to_string(type);
+    items.push_back({"usb string " + number, "usb_string_" + number, false, UsbString(type)});
+  }
+}
+
+// A generation-5 chip keeps its identity in the configuration block of its flash. The version
+// comes from the record too: the library's version query reports FF.FF as found when the block
+// cannot be read, which would hide the failure here.
+std::vector<Item> QueryGen5() {
+  devlib::DevSettings settings{};
+  const bool loaded = devlib::ovVidHidCls_GetDevSettings(0, &settings) == 1;
+  const auto when_loaded = [loaded](Value value) {
+    return loaded ? std::optional(value) : std::nullopt;
+  };
+  const auto number = [&](uint64_t value, int digits) {
+    return when_loaded(Value{FormatHex(value, digits), value});
+  };
+  char version[8];
+  std::snprintf(version, sizeof version, "v%02X.%02X", settings.FwVersion >> 8,
+                settings.FwVersion & 0xFF);
+  const std::string chip = settings.ChipName;
+
+  std::vector<Item> items;
+  items.push_back({"firmware version", "firmware_version", true,
+                   when_loaded(Value{version, std::string(version)})});
+  items.push_back({"boot header", "boot_header", true, BootHeader()});
+  items.push_back({"chip", "chip", false, when_loaded(Value{chip, chip})});
+  items.push_back(
+      {"chip kind", "chip_kind", false,
+       when_loaded(Value{std::to_string(settings.ChipKind), uint64_t{settings.ChipKind}})});
+  items.push_back({"vid", "vid", false, number(settings.Vid, 4)});
+  items.push_back({"pid", "pid", false, number(settings.Pid, 4)});
+  AddUsbStrings(items);
+  const std::string fourth = Utf8FromAnsiField(settings.String4, sizeof settings.String4);
+  items.push_back(
+      {"fourth string", "fourth_string", false, when_loaded(Value{JsonQuote(fourth), fourth})});
+  items.push_back({"chip version", "chip_version", false, ChipVersion()});
+  return items;
+}
+
+// A generation-2 chip (VX5210) has its own 47-byte boot header, reached byte by byte through
+// the bridge memory protocol; the EEPROM layouts behind the other queries are not its own.
+std::vector<Item> QueryGen2() {
+  std::vector<Item> items;
+  items.push_back({"firmware version", "firmware_version", true, FirmwareVersion()});
+  AddUsbStrings(items);
+  items.push_back({"chip version", "chip_version", false, ChipVersion()});
+  return items;
+}
+
+std::vector<Item> Query(uint8_t gen) {
+  if (gen == 2) return QueryGen2();
+  if (gen == 5) return QueryGen5();
   std::vector<Item> items;
   items.push_back({"firmware version", "firmware_version", true, FirmwareVersion()});
   items.push_back({"boot header", "boot_header", true, BootHeader()});
   items.push_back({"boot config", "boot_config", false, BootConfigByte()});
   items.push_back({"build time", "build_time", false, BuildTime()});
-  for (int type = 0; type < kUsbStringTypes; ++type) {
-    const std::string number = std::to_string(type);
-    items.push_back({"usb string " + number, "usb_string_" + number, false, UsbString(type)});
-  }
+  AddUsbStrings(items);
   items.push_back({"chip version", "chip_version", false, ChipVersion()});
   return items;
 }
@@ -130,7 +184,7 @@ int Info(Context& context) {
                           std::to_string(device->index) + ")");
   }
 
-  const std::vector<Item> items = Query();
+  const std::vector<Item> items = Query(device->gen);
   if (context.options.json) {
     PrintJson(context, items);
   } else {
@@ -145,10 +199,12 @@ int Info(Context& context) {
 }
 
 void SetUpInfo(CLI::App& app, CommandSet& commands) {
-  commands.AddCommand(app, "info",
-                      "show what device 0's boot memory holds: firmware version, boot header, "
-                      "configuration byte, build time, USB strings, chip version",
-                      [](Context& context) { return Info(context); });
+  commands.AddCommand(
+      app, "info",
+      "show what device 0's boot memory holds: firmware version, boot header, "
+      "configuration byte, build time, USB strings, chip version; for a generation-5 chip "
+      "its name and kind, IDs and four strings",
+      [](Context& context) { return Info(context); });
 }
 
 [[maybe_unused]] const bool kRegistered = RegisterCommand("info", &SetUpInfo);

@@ -85,9 +85,10 @@ void AddJson(JsonWriter& json, const Row& row) {
   json.EndObject();
 }
 
-// No device is an empty list, not a refusal: the list answers the question.
+// No device is refused as the jobs refuse it, so that a script sees the same status and text.
 int List(Context& context) {
   const LibraryConnection library;
+  if (library.count() == 0) return context.Refuse("No USB Device Found!");
   std::vector<Row> rows;
   for (int i = 0; i < library.count(); ++i)
     rows.push_back(Describe(i));
@@ -105,7 +106,9 @@ int List(Context& context) {
   }
   int status = kExitOk;
   for (const Row& row : rows) {
-    if (!row.boot_flash) {
+    // A ZEKTA unit has no register read: its boot source is unknown, not unreadable.
+    const bool zekta = HasVariant(row.device) && row.device.variant == 2;
+    if (!row.boot_flash && !zekta) {
       status = context.Fail("device " + std::to_string(row.device.index) +
                             ": cannot read register 0x05 (boot source)");
     }

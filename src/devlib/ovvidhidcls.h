@@ -11,6 +11,7 @@
 #include "devlib/core/library_state.h"
 #include "devlib/core/requests.h"
 #include "devlib/core/status.h"
+#include "devlib/storage/pvc2_records.h"
 
 namespace devlib {
 
@@ -22,6 +23,8 @@ inline constexpr size_t kDevPathOutChars = 260;
 int ovVidHidCls_Init();
 // Only one kind: 1 video class, 2 HID, 3 vendor video, 4 BDA.
 int ovVidHidCls_Init_Ex(uint8_t kind);
+// The video-class device with the maker's unit whose path carries this VID and PID, alone.
+int ovVidHidCls_Init_VidPid(int vid, int pid);
 void ovVidHidCls_UnInit();
 int ovVidHidCls_GetDevCount();
 uint8_t ovVidHidCls_GetDevKind();
@@ -31,6 +34,10 @@ int ovVidHidCls_GetDevPath(int index, std::span<char16_t, kDevPathOutChars> out)
 // From the device path; a path without "VID" or "PID" gives 0 for that number.
 HResult ovVidHidCls_GetVidPid(int* vid, int* pid);
 HResult ovVidHidCls_Dev_GetVidPid(int index, int* vid, int* pid);
+
+// Opens the property pages of the first capture filter with the maker's unit; owner is the
+// dialog's window. Nothing is shown where the platform has no property frame.
+void ovVidHidCls_ShowPropertyPage(void* owner);
 
 // --- Registers ---
 
@@ -94,5 +101,33 @@ HResult ovVidHidCls_Custom_CMD_Write(int index, CustomCmdBuffer* buffer);
 // HID device 0 only.
 HResult ovVidHidCls_HID_ParamRead(uint8_t id, uint32_t* value);
 HResult ovVidHidCls_HID_ParamWrite(uint8_t id, uint32_t* value);
+
+// --- VX5210 bridge memory (1 or 0; only a video-class device of XU variant 1) ---
+
+// len bytes (at most 255, inside the 64 KiB address space) at addr of the bridge's memory.
+int ovVidHidCls_XuByteRead(uint8_t index, uint32_t addr, uint32_t len, uint8_t* buf);
+int ovVidHidCls_XuByteWrite(uint8_t index, uint32_t addr, uint32_t len, uint8_t* buf);
+
+// --- Generation-5 device configuration (1 or 0; 0 for any other generation) ---
+
+uint8_t ovVidHidCls_GetDevSettings(int index, DevSettings* settings);
+// Rebuilds the device's configuration block from the record; the sector is read back to check.
+uint8_t ovVidHidCls_SetDevSettings(int index, const DevSettings* settings);
+// len bytes at the code address + offset.
+uint8_t ovVidHidCls_UserArea_Read(uint8_t index, uint32_t offset, uint8_t* buf, uint32_t len);
+uint8_t ovVidHidCls_UserArea_Write(uint8_t index, uint32_t offset, const uint8_t* buf,
+                                   uint32_t len);
+
+// --- Extension-unit control component (no device traffic, no library mutex) ---
+
+// Registers the component in this process when it may register it for all users (1, after a
+// 300 ms pause); otherwise starts the installer from the current directory elevated and
+// returns 0 after 1500 ms, leaving the registration to it.
+int ovVidHidCls_XuCtrl_Register(const char* dllPath);
+// Non-zero when the component could be loaded, unregistered and unloaded.
+int ovVidHidCls_XuCtrl_Unregister(const char* dllPath);
+// The installed version; 1 only when it and the installed component's path were read and that
+// file exists (*version may be filled even then).
+int ovVidHidCls_XuCtrl_GetInfo(uint32_t* version);
 
 }  // namespace devlib

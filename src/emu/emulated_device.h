@@ -8,6 +8,8 @@
 #include "emu/chip.h"
 #include "emu/device_config.h"
 #include "emu/hid_front_end.h"
+#include "emu/ks_front_end.h"
+#include "emu/uvc_front_end.h"
 #include "platform/virtual_clock.h"
 
 namespace emu {
@@ -27,17 +29,24 @@ class EmulatedDevice {
   Chip& chip() { return *chip_; }
   // The HID front end; null unless the transport is hid.
   HidFrontEnd* hid() { return hid_.get(); }
+  // The UVC front end; null unless the transport is uvc, uvc-vx or uvc-zekta.
+  UvcFrontEnd* uvc() { return uvc_.get(); }
+  // The property-set front end of a vendor or bda device; null for the other transports.
+  KsPropertyFrontEnd* ks_property() { return ks_property_.get(); }
 
   bool Present() const { return chip_->Present(); }
   uint64_t TransferCount() const { return chip_->TransferCount(); }
   bool SaveState(std::string* error) { return chip_->SaveState(error); }
 
-  // A Windows-style interface path carrying the VID and PID, unique per instance number.
+  // A Windows-style interface path carrying the VID and PID, unique per instance number: a HID
+  // interface, a video capture device's interface or a BDA receiver's.
   std::string DevicePath(int instance) const;
 
  private:
   std::unique_ptr<Chip> chip_;
   std::unique_ptr<HidFrontEnd> hid_;
+  std::unique_ptr<UvcFrontEnd> uvc_;
+  std::unique_ptr<KsPropertyFrontEnd> ks_property_;
 };
 
 }  // namespace emu

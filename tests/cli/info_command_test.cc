@@ -130,8 +130,8 @@ TEST_F(InfoCommand, JsonObject) {
             "\"usb_string_1\":\"Orvex\",\"usb_string_2\":\"SN\U0001F600\",\"chip_version\":144}\n");
 }
 
-// A generation-5 chip has no version or strings to give yet: the lines say so, and a missing
-// version fails the command.
+// A generation-5 chip whose flash holds no configuration block has no version or strings to
+// give: the lines say so, and a missing version fails the command.
 TEST_F(InfoCommand, FailedQueriesShowAndAMissingVersionFails) {
   const Result result = Info("gen=5,");
   EXPECT_EQ(result.status, kExitFailed);

@@ -237,18 +237,16 @@ TEST_F(AccessTest, KindsWithoutATransportFailUnsent) {
   uint32_t value = 0;
   uint8_t bytes[4] = {};
   CustomCmdBuffer command;
-  for (const uint8_t kind : {1, 3, 4, 7}) {
-    SCOPED_TRACE(int{kind});
-    g_library.device_kind = static_cast<DeviceKind>(kind);
-    EXPECT_EQ(ovVidHidCls_RegRead(0x05, 1, &value), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_RegWrite(0x05, 1, &value), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_I2C_Read(0xA0, 0, nullptr, 1, bytes), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_I2C_WriteRaw(0x50, 1, bytes), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_HID_I2C_Write_Ex(0xA0, 2, bytes, 1, bytes), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_SPI_CmdRead(0, 1, 1, bytes, 1, bytes), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_Custom_CMD_Read(0, &command), E_FAIL);
-    EXPECT_EQ(ovVidHidCls_HID_ParamWrite(1, &value), E_FAIL);
-  }
+  // Every kind from 1 to 4 has its transport; a kind outside them has none.
+  g_library.device_kind = static_cast<DeviceKind>(7);
+  EXPECT_EQ(ovVidHidCls_RegRead(0x05, 1, &value), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_RegWrite(0x05, 1, &value), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_I2C_Read(0xA0, 0, nullptr, 1, bytes), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_I2C_WriteRaw(0x50, 1, bytes), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_HID_I2C_Write_Ex(0xA0, 2, bytes, 1, bytes), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_SPI_CmdRead(0, 1, 1, bytes, 1, bytes), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_Custom_CMD_Read(0, &command), E_FAIL);
+  EXPECT_EQ(ovVidHidCls_HID_ParamWrite(1, &value), E_FAIL);
   g_library.device_kind = DeviceKind::HidClass;
   EXPECT_THAT(hid.Transfers(), IsEmpty());
 }

@@ -16,6 +16,7 @@
 #include "emu/chip.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
+#include "platform/ks_trace.h"
 #include "platform/trace_log.h"
 
 namespace devlib_test {
@@ -32,7 +33,11 @@ class EmulatedLibraryTest : public ::testing::Test {
     std::string error;
     session_ = port::EmulationSession::Start(device_strings, &error);
     ASSERT_NE(session_, nullptr) << error;
-    if (traced) trace_.emplace(std::make_shared<port::TraceLog>(trace_text_));
+    if (traced) {
+      auto log = std::make_shared<port::TraceLog>(trace_text_);
+      trace_.emplace(log);
+      ks_trace_.emplace(log);
+    }
     ASSERT_EQ(devlib::ovVidHidCls_Init(), 1);
     trace_text_.str("");
   }
@@ -41,6 +46,7 @@ class EmulatedLibraryTest : public ::testing::Test {
     devlib::ovVidHidCls_UnInit();
     devlib::hiddev_CloseAll(&devlib::g_hid_handle_set);
     trace_.reset();
+    ks_trace_.reset();
     trace_text_.str("");
     if (session_) session_->Finish(nullptr);
     session_.reset();
@@ -70,6 +76,7 @@ class EmulatedLibraryTest : public ::testing::Test {
   std::unique_ptr<port::EmulationSession> session_;
   std::ostringstream trace_text_;
   std::optional<port::ScopedHidTrace> trace_;
+  std::optional<port::ScopedKsTrace> ks_trace_;
 };
 
 }  // namespace devlib_test

@@ -7,6 +7,7 @@
 
 #include "devlib/core/vid_pid.h"
 #include "hid_fixture.h"
+#include "support/fake_ks.h"
 
 namespace devlib_test {
 namespace {
@@ -110,11 +111,12 @@ TEST_F(InitTest, DevicePathIsAnsweredForVideoClassDevicesOnly) {
   ovVidHidCls_UnInit();
 
   // A video-class slot as the video-class discovery leaves it.
-  int filter = 0;
+  // The table owns the control's one reference; the close gives it back.
+  auto* filter = new testing_support::FakeKsControl({});
   const std::u16string path = u"\\\\?\\usb#vid_0c4d&pid_3420&mi_00#6&1";
   g_library.device_kind = DeviceKind::VideoClass;
   g_library.device_count = 1;
-  g_library.devices[0].Handle = &filter;
+  g_library.devices[0].Handle = static_cast<port::KsControl*>(filter);
   std::copy(path.begin(), path.end(), g_library.devices[0].DevicePath.begin());
 
   EXPECT_EQ(ovVidHidCls_GetDevPath(0, out), 1);
@@ -128,6 +130,7 @@ TEST_F(InitTest, DevicePathIsAnsweredForVideoClassDevicesOnly) {
   EXPECT_EQ(ovVidHidCls_Dev_GetVidPid(1, &vid, &pid), E_FAIL);
   ovVidHidCls_UnInit();
   EXPECT_EQ(g_library.devices[0].Handle, nullptr);
+  EXPECT_EQ(port::LiveKsObjects(), 0u);
 }
 
 TEST(VidPidFromPath, ReadsUpToFourHexDigitsAfterEachMarker) {

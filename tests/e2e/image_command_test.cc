@@ -118,7 +118,7 @@ TEST_F(ImageCommand, StampReplacesAnExistingFileWhole) {
 }
 
 TEST_F(ImageCommand, TheExampleFirmwareIsStamped) {
-  const fs::path example = fs::path(__FILE__).parent_path() / "../../examples/firmware.bin";
+  const fs::path example = fs::path(PELIROW_EXAMPLES_DIR) / "firmware.bin";
   const ProcessResult check = RunPelirow({"image", "check", example.string()});
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.out, "ok\n");

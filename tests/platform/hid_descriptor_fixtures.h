@@ -171,4 +171,68 @@ inline constexpr uint8_t kPs3MotionController[] = {
     0xC0,                          // End Collection
 };
 
+// Interface 1 of a Holtek-based keyboard (USB 04d9:a055): system control, consumer control and
+// two keyboard bitmaps, four top-level collections with report IDs 1 to 4 and usage ranges, two of
+// them in one main item. Linux kernel, drivers/hid/hid-holtek-kbd.c, holtek_kbd_rdesc_fixed[]
+// (torvalds/linux at 0c436dfe5c25), the part its comment calls the original descriptor, whose
+// consumer Usage Maximum and Logical Maximum the kernel lowered from 0x7FFF to 0x2FFF. The LED
+// collection the kernel appends is left out: it is the kernel's, not the device's.
+inline constexpr uint8_t kHoltekKeyboardInterface1[] = {
+    0x05, 0x01,        // Usage Page (Desktop)
+    0x09, 0x80,        // Usage (Sys Control)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x01,        //   Report ID (1)
+    0x19, 0x81,        //   Usage Minimum (Sys Power Down)
+    0x29, 0x83,        //   Usage Maximum (Sys Wake Up)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x25, 0x01,        //   Logical Maximum (1)
+    0x95, 0x03,        //   Report Count (3)
+    0x75, 0x01,        //   Report Size (1)
+    0x81, 0x02,        //   Input (Variable)
+    0x95, 0x01,        //   Report Count (1)
+    0x75, 0x05,        //   Report Size (5)
+    0x81, 0x01,        //   Input (Constant)
+    0xC0,              // End Collection
+    0x05, 0x0C,        // Usage Page (Consumer)
+    0x09, 0x01,        // Usage (Consumer Control)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x02,        //   Report ID (2)
+    0x19, 0x00,        //   Usage Minimum (00h)
+    0x2A, 0xFF, 0x2F,  //   Usage Maximum (2FFFh)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x2F,  //   Logical Maximum (2FFFh)
+    0x95, 0x01,        //   Report Count (1)
+    0x75, 0x10,        //   Report Size (16)
+    0x81, 0x00,        //   Input                                  array
+    0xC0,              // End Collection
+    0x05, 0x01,        // Usage Page (Desktop)
+    0x09, 0x06,        // Usage (Keyboard)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x03,        //   Report ID (3)
+    0x95, 0x38,        //   Report Count (56)
+    0x75, 0x01,        //   Report Size (1)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x25, 0x01,        //   Logical Maximum (1)
+    0x05, 0x07,        //   Usage Page (Keyboard)
+    0x19, 0xE0,        //   Usage Minimum (KB Leftcontrol)
+    0x29, 0xE7,        //   Usage Maximum (KB Right GUI)
+    0x19, 0x00,        //   Usage Minimum (None)
+    0x29, 0x2F,        //   Usage Maximum (KB Lboxbracket And Lbrace)
+    0x81, 0x02,        //   Input (Variable)
+    0xC0,              // End Collection
+    0x05, 0x01,        // Usage Page (Desktop)
+    0x09, 0x06,        // Usage (Keyboard)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x04,        //   Report ID (4)
+    0x95, 0x38,        //   Report Count (56)
+    0x75, 0x01,        //   Report Size (1)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x25, 0x01,        //   Logical Maximum (1)
+    0x05, 0x07,        //   Usage Page (Keyboard)
+    0x19, 0x30,        //   Usage Minimum (KB Rboxbracket And Rbrace)
+    0x29, 0x67,        //   Usage Maximum (KP Equals)
+    0x81, 0x02,        //   Input (Variable)
+    0xC0,              // End Collection
+};
+
 }  // namespace fixtures

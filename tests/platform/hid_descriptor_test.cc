@@ -180,6 +180,37 @@ TEST(HidDescriptorTest, RealDevicesGiveTheCapabilitiesWorkedOutByHand) {
   }
 }
 
+// One hidraw node hands over every top-level collection of an interface; Windows makes each its
+// own interface, with its own report lengths, data indices and link collections.
+TEST(HidDescriptorTest, AMultiCollectionInterfaceGivesEachCollectionItsOwnCapabilities) {
+  const HidDescriptorParse parse = Parse(fixtures::kHoltekKeyboardInterface1);
+  ASSERT_TRUE(parse.ok()) << parse.error << " at " << parse.error_offset;
+  const struct {
+    Summary summary;
+    std::vector<Cap> caps;
+  } expected[] = {
+      // 3 bits and 5 bits of padding: one byte after the ID
+      {{0x01, 0x80, 1, 2, 0, 0, 3, 0, 0},
+       {{kIn, 'B', 1, 0x01, 0x81, 0x83, true, 0, 2, 0, 0x01, 0x80, 0x02, 3, true}}},
+      // one 16-bit array field that can name any of 0x3000 usages
+      {{0x0C, 0x01, 1, 3, 0, 0, 0x3000, 0, 0},
+       {{kIn, 'B', 2, 0x0C, 0x0000, 0x2FFF, true, 0, 0x2FFF, 0, 0x0C, 0x01, 0x00, 1, true}}},
+      // 56 bits: the first range takes its 8 fields, the last one the 48 left
+      {{0x01, 0x06, 1, 8, 0, 0, 56, 0, 0},
+       {{kIn, 'B', 3, 0x07, 0xE0, 0xE7, true, 0, 7, 0, 0x01, 0x06, 0x02, 8, true},
+        {kIn, 'B', 3, 0x07, 0x00, 0x2F, true, 8, 55, 0, 0x01, 0x06, 0x02, 48, true}}},
+      {{0x01, 0x06, 1, 8, 0, 0, 56, 0, 0},
+       {{kIn, 'B', 4, 0x07, 0x30, 0x67, true, 0, 55, 0, 0x01, 0x06, 0x02, 56, true}}},
+  };
+  ASSERT_EQ(parse.collections.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Summarise(parse.collections[i]), expected[i].summary);
+    EXPECT_EQ(Flatten(parse.collections[i]), expected[i].caps);
+  }
+  EXPECT_EQ(MaxUsageListLength(parse.collections[2], kIn, 0x07), 56u);
+}
+
 TEST(HidDescriptorTest, MaxUsageListLengthCountsButtonFieldsPerPage) {
   const HidDescriptorParse parse = Parse(fixtures::kBootKeyboard);
   ASSERT_TRUE(parse.ok());

@@ -2,11 +2,18 @@
 // the device kind when it keeps at least one device, and returns 1 then, else 0.
 #pragma once
 
+#include <span>
+
+#include "devlib/core/library_state.h"
+
 namespace devlib {
 
 int DiscoverVideoClass();
 int DiscoverVendorVideo();
 int DiscoverBda();
+
+// Keeps the start of a device path in the entry, as the video-class discovery does.
+void StoreDevicePath(DeviceEntry& entry, std::span<const char16_t> path);
 
 // Gives up the table's reference to a kind 1, 3 or 4 device's control interface.
 void ReleaseKsControl(void* handle);

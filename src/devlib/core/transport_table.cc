@@ -1,7 +1,11 @@
 // Which transport serves which device kind.
 #include "devlib/core/dispatch.h"
+#include "devlib/transport/bdaks.h"
 #include "devlib/transport/hidreg.h"
 #include "devlib/transport/hidreq.h"
+#include "devlib/transport/vendks.h"
+#include "devlib/transport/vidxu.h"
+#include "devlib/transport/vidxu_vx.h"
 
 namespace devlib {
 namespace {
@@ -22,13 +26,59 @@ constexpr TransportOps kHidOps{
     .chip_gen = hidreg_GetChipGen,
 };
 
-// The kinds whose transports are not built yet: every request fails until their operations
-// are entered here. The video-class entries choose by the XuVariant of the current device
-// (g_library.current_device); parameters fail on every kind but HID, and the chip id is asked
-// only of video-class and HID devices.
-constexpr TransportOps kVideoClassOps{};
-constexpr TransportOps kVendorVideoOps{};
-constexpr TransportOps kBdaOps{};
+// Video class: by the XuVariant of the current device (g_library.current_device). Variant 0 is
+// the maker's unit; variant 1 the VX5210 unit, whose register write and I2C commands also serve
+// variant 2, which has no register read. SPI steps use the maker's unit whatever the variant;
+// custom commands choose by variant themselves; parameters fail.
+int CurrentVariant() {
+  const DeviceEntry* slot = DeviceSlot(g_library.current_device);
+  return slot != nullptr ? slot->XuVariant : -1;
+}
+
+// Variant 0 goes to its own operation, 1 to the VX5210 one, 2 to it only where given.
+template <typename Record, int (*Variant0)(void*, Record*), int (*Vx)(void*, Record*),
+          bool kVariant2>
+int ByVariant(void* handle, Record* record) {
+  switch (CurrentVariant()) {
+    case 0:
+      return Variant0(handle, record);
+    case 1:
+      return Vx(handle, record);
+    case 2:
+      return kVariant2 ? Vx(handle, record) : 0;
+    default:
+      return 0;
+  }
+}
+
+constexpr TransportOps kVideoClassOps{
+    .reg_read = ByVariant<RegRequest, vidxu_RegRead, vidxu_Vx_RegRead, false>,
+    .reg_write = ByVariant<RegRequest, vidxu_RegWrite, vidxu_Vx_RegWrite, true>,
+    .i2c_read = ByVariant<I2cRequest, vidxu_I2cRead, vidxu_Vx_I2cRead, true>,
+    .i2c_write = ByVariant<I2cRequest, vidxu_I2cWrite, vidxu_Vx_I2cWrite, true>,
+    .spi_cmd_read = vidxu_SpiCmdRead,
+    .spi_cmd_write = vidxu_SpiCmdWrite,
+    .custom_cmd_read = vidxu_Custom_CMD_Read,
+    .custom_cmd_write = vidxu_Custom_CMD_Write,
+    .chip_gen = vidxu_GetChipGen,
+};
+
+// The KS property-set kinds: no custom commands, parameters or chip id; BDA has no SPI either.
+constexpr TransportOps kVendorVideoOps{
+    .reg_read = vendks_RegRead,
+    .reg_write = vendks_RegWrite,
+    .i2c_read = vendks_I2cRead,
+    .i2c_write = vendks_I2cWrite,
+    .spi_cmd_read = vendks_SpiCmdRead,
+    .spi_cmd_write = vendks_SpiCmdWrite,
+};
+
+constexpr TransportOps kBdaOps{
+    .reg_read = bdaks_RegRead,
+    .reg_write = bdaks_RegWrite,
+    .i2c_read = bdaks_I2cRead,
+    .i2c_write = bdaks_I2cWrite,
+};
 
 }  // namespace
 

@@ -97,10 +97,27 @@ std::unique_ptr<EmulationSession> EmulationSession::Start(
 
   session->previous_clock_ = &CurrentClock();
   session->previous_hid_ = &CurrentHidBackend();
+  session->previous_ks_ = &CurrentKsBackend();
   if (!realtime) InstallClock(&session->clock_);
   InstallHidBackend(&session->hid_);
+  InstallKsBackend(&session->ks_);
   session->installed_ = true;
   return session;
+}
+
+bool EmulationSession::SetPlugged(bool plugged) {
+  if (finished_ || devices_.empty() || plugged == Plugged()) return false;
+  if (!plugged) {
+    for (const int id : registry_ids_)
+      emu::Registry().Detach(id);
+    registry_ids_.clear();
+    return true;
+  }
+  for (const std::shared_ptr<emu::EmulatedDevice>& device : devices_) {
+    const int id = emu::Registry().Attach(device, nullptr);
+    if (id >= 0) registry_ids_.push_back(id);
+  }
+  return registry_ids_.size() == devices_.size();
 }
 
 EmulationSession::~EmulationSession() {
@@ -118,6 +135,7 @@ bool EmulationSession::Finish(std::string* error) {
   finished_ = true;
   if (installed_) {
     InstallHidBackend(previous_hid_);
+    InstallKsBackend(previous_ks_);
     InstallClock(previous_clock_);
     installed_ = false;
   }

@@ -13,7 +13,9 @@
 #include "emu/emulated_device.h"
 #include "platform/clock.h"
 #include "platform/emulated/emulated_hid.h"
+#include "platform/emulated/emulated_ks.h"
 #include "platform/hid.h"
+#include "platform/ks.h"
 #include "platform/virtual_clock.h"
 
 namespace port {
@@ -48,6 +50,11 @@ class EmulationSession {
   // first call does anything.
   bool Finish(std::string* error);
 
+  // An operator's hot plug: takes every device out (each detach raises a device change) or plugs
+  // them back in. False when they already were, after Finish, or when one could not be attached.
+  bool SetPlugged(bool plugged);
+  bool Plugged() const { return !registry_ids_.empty(); }
+
   std::span<const std::shared_ptr<emu::EmulatedDevice>> devices() const { return devices_; }
   // Null when the session runs in real time.
   VirtualClock* clock() { return realtime_ ? nullptr : &clock_; }
@@ -60,12 +67,14 @@ class EmulationSession {
   const bool realtime_;
   ErrorReporter report_;
   EmulatedHidBackend hid_;
+  EmulatedKsBackend ks_;
   std::vector<std::shared_ptr<emu::EmulatedDevice>> devices_;
   std::vector<int> registry_ids_;
   bool installed_ = false;
   bool finished_ = false;
   Clock* previous_clock_ = nullptr;
   HidBackend* previous_hid_ = nullptr;
+  KsBackend* previous_ks_ = nullptr;
 };
 
 }  // namespace port

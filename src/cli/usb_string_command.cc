@@ -1,0 +1,67 @@
+// `usb-string set TYPE TEXT`: one of the device's USB strings, where its generation keeps them.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/device_library.h"
+#include "cli/flash_protection.h"
+#include "cli/utf16.h"
+#include "devlib/core/boot_queries.h"
+#include "devlib/storage/pvc2.h"
+
+namespace cli {
+namespace {
+
+// What each generation's boot memory holds; others are left to the library to judge.
+constexpr size_t kGen1MaxChars = 14;
+
+struct UsbStringArgs {
+  int type = 0;
+  std::string text;
+};
+
+std::optional<size_t> MaxChars(uint8_t gen) {
+  if (gen == 1) return kGen1MaxChars;
+  if (gen == 5) return devlib::kPvc2MaxStringChars;
+  return std::nullopt;
+}
+
+int Set(Context& context, const UsbStringArgs& args) {
+  const std::optional<std::u16string> text = Utf16FromUtf8(args.text);
+  if (!text || text->find(u'\0') != std::u16string::npos)
+    return context.Refuse("TEXT must be UTF-8 text without NUL characters");
+  const LibraryConnection library;
+  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  if (!device) return kExitRefused;
+  if (const std::optional<size_t> max = MaxChars(device->gen); max && text->size() > *max) {
+    return context.Refuse("TEXT has " + std::to_string(text->size()) +
+                          " characters; a generation-" + std::to_string(device->gen) +
+                          " chip keeps at most " + std::to_string(*max));
+  }
+
+  const std::string what = "write USB string " + std::to_string(args.type);
+  const auto write = [&] {
+    return devlib::ovVidHidCls_Dev_SetUsbString(device->index, args.type, *text) == devlib::S_OK;
+  };
+  // A generation-5 chip keeps its strings in the flash.
+  if (device->gen == 5) {
+    return WithFlashProtectionLifted(
+        context, device->index, what + " (the flash did not read back what was written)", write);
+  }
+  return write() ? kExitOk : context.Fail("cannot " + what);
+}
+
+void SetUpUsbString(CLI::App& app, CommandSet& commands) {
+  CLI::App* group = commands.AddGroup(app, "usb-string", "the device's USB string descriptors");
+  auto args = std::make_shared<UsbStringArgs>();
+  CLI::App* set = commands.AddCommand(*group, "set", "replace the text of USB string TYPE",
+                                      [args](Context& context) { return Set(context, *args); });
+  AddNumberOption(*set, "TYPE", args->type, 0, 2, "string type 0, 1 or 2")->required();
+  set->add_option("TEXT", args->text, "the new text (UTF-8)")->required()->type_name("TEXT");
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterCommand("usb-string", &SetUpUsbString);
+
+}  // namespace
+}  // namespace cli

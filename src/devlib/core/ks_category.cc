@@ -1,0 +1,109 @@
+#include "devlib/core/ks_category.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "devlib/core/library_state.h"
+
+namespace devlib {
+namespace {
+
+void Store(CategoryString& out, const std::u16string& text) {
+  const size_t n = std::min(text.size(), out.size() - 1);
+  std::fill(std::copy_n(text.begin(), n, out.begin()), out.end(), u'\0');
+}
+
+}  // namespace
+
+std::u16string_view StringIn(std::span<const char16_t> text) {
+  const auto end = std::find(text.begin(), text.end(), u'\0');
+  return std::u16string_view(text.data(), static_cast<size_t>(end - text.begin()));
+}
+
+port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list) {
+  list->count = 0;
+  std::vector<port::KsMoniker> devices;
+  const port::HResult hr = port::CurrentKsBackend().EnumerateCategory(category, &devices);
+  if (!port::Succeeded(hr)) return hr;
+  if (hr == port::kSFalse) return port::kEUnexpected;
+  for (const port::KsMoniker& device : devices) {
+    if (list->count == kCategoryListDevices) break;
+    if (!device.friendly_name || !device.device_path) continue;
+    Store(list->names[list->count], *device.friendly_name);
+    Store(list->paths[list->count], *device.device_path);
+    ++list->count;
+  }
+  return port::kSOk;
+}
+
+port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t> path,
+                                 port::KsFilter** out) {
+  *out = nullptr;
+  std::vector<port::KsMoniker> devices;
+  const port::HResult hr = port::CurrentKsBackend().EnumerateCategory(category, &devices);
+  if (!port::Succeeded(hr)) return hr;
+  const std::u16string_view wanted = StringIn(path);
+  for (const port::KsMoniker& device : devices) {
+    const auto& name = device.device_path ? device.device_path : device.friendly_name;
+    if (!name || *name != wanted) continue;
+    return port::CurrentKsBackend().BindFilter(device, out);
+  }
+  return port::kEFail;
+}
+
+namespace {
+
+// The set-support query of one node: S_OK exactly when the node carries that property set.
+bool NodeSupports(port::KsFilter* filter, const Guid& set, uint32_t node) {
+  port::KsRef<port::KsControl> probe;
+  if (!port::Succeeded(filter->QueryControl(probe.Out())) || !probe) return false;
+  const auto property =
+      port::MakeKspNode(set, 0, port::kKsPropertySetSupport | port::kKsPropertyTopology, node);
+  uint32_t returned = 0;
+  return probe->KsProperty(property, {}, &returned) == port::kSOk;
+}
+
+// The device-specific nodes of the filter's topology, in node order.
+std::vector<uint32_t> DevSpecificNodes(port::KsFilter* filter) {
+  std::vector<uint32_t> nodes;
+  port::KsRef<port::KsTopology> topology;
+  if (!port::Succeeded(filter->QueryTopology(topology.Out())) || !topology) return nodes;
+  uint32_t count = 0;
+  if (!port::Succeeded(topology->NodeCount(&count))) return nodes;
+  for (uint32_t i = 0; i < count; ++i) {
+    Guid type;
+    if (port::Succeeded(topology->NodeType(i, &type)) && type == port::kNodeTypeDevSpecific)
+      nodes.push_back(i);
+  }
+  return nodes;
+}
+
+}  // namespace
+
+int FindXuNode(port::KsFilter* filter, port::KsControl** ks, int* node) {
+  *ks = nullptr;
+  if (filter == nullptr) return -1;
+  const std::vector<uint32_t> nodes = DevSpecificNodes(filter);
+  for (int variant = 0; variant < kXuVariantCount; ++variant) {
+    for (const uint32_t i : nodes) {
+      if (!NodeSupports(filter, kXuVariants[static_cast<size_t>(variant)].propertySet, i)) continue;
+      if (!port::Succeeded(filter->QueryControl(ks)) || *ks == nullptr) return -1;
+      *node = static_cast<int>(i);
+      return variant;
+    }
+  }
+  return -1;
+}
+
+int FindXuNodeVariant0(port::KsFilter* filter, port::KsControl** ks) {
+  *ks = nullptr;
+  if (filter == nullptr) return 0;
+  const std::vector<uint32_t> nodes = DevSpecificNodes(filter);
+  if (nodes.empty() || !NodeSupports(filter, kXuVariants[0].propertySet, nodes.front())) return 0;
+  if (!port::Succeeded(filter->QueryControl(ks)) || *ks == nullptr) return 0;
+  g_library.xu_node_id[kXuVariants[0].nodeIdSlot] = static_cast<int>(nodes.front());
+  return 1;
+}
+
+}  // namespace devlib

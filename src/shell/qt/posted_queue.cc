@@ -1,0 +1,44 @@
+#include "shell/qt/posted_queue.h"
+
+namespace shell_qt {
+
+bool PostedQueue::Push(const PostedMessage& message) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
+    pending_.push_back(message);
+    wake = !woken_;
+    woken_ = true;
+  }
+  if (wake) wake_();
+  return true;
+}
+
+std::optional<PostedMessage> PostedQueue::TakeOrIdle() {
+  if (next_ == taking_.size()) {
+    taking_.clear();
+    next_ = 0;
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) {
+      // Idle: the next push wakes the receiver again.
+      woken_ = false;
+      return std::nullopt;
+    }
+    taking_.swap(pending_);
+  }
+  return taking_[next_++];
+}
+
+void PostedQueue::DeliverAll(const std::function<void(const PostedMessage&)>& deliver) {
+  while (std::optional<PostedMessage> message = TakeOrIdle())
+    deliver(*message);
+}
+
+void PostedQueue::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  pending_.clear();
+}
+
+}  // namespace shell_qt

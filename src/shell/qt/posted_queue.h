@@ -1,0 +1,46 @@
+// The window's posted messages: any thread pushes, the user-interface thread takes them in order.
+// A push never waits for the receiver; it wakes the receiver once per batch, not per message.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace shell_qt {
+
+struct PostedMessage {
+  uint32_t msg;
+  uintptr_t wparam;
+  intptr_t lparam;
+  bool operator==(const PostedMessage&) const = default;
+};
+
+class PostedQueue {
+ public:
+  // wake runs on the pushing thread when the queue goes from idle to busy; it must arrange one
+  // later call of DeliverAll on the receiving thread.
+  explicit PostedQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  // False once closed.
+  bool Push(const PostedMessage& message);
+  // Hands every message to deliver, in order, including those pushed meanwhile; the queue is
+  // idle again when it returns.
+  void DeliverAll(const std::function<void(const PostedMessage&)>& deliver);
+  // Later pushes fail; what is queued is dropped.
+  void Close();
+
+ private:
+  std::optional<PostedMessage> TakeOrIdle();
+
+  std::function<void()> wake_;
+  std::mutex mutex_;
+  std::vector<PostedMessage> pending_;
+  std::vector<PostedMessage> taking_;  // the batch being delivered, owned by the receiver
+  size_t next_ = 0;
+  bool woken_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace shell_qt

@@ -1,0 +1,72 @@
+// `pelirow` against emulated VX5210 and ZEKTA bridges: listed with their unit variant and
+// generation, `info` shows the generation-2 boot header, and a download, which the VX5210 unit's
+// one-byte I2C commands cannot carry, fails without touching the EEPROM.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/job_fixture.h"
+
+namespace e2e {
+namespace {
+
+class UvcVxCommandTest : public JobTest {};
+
+TEST_F(UvcVxCommandTest, ListShowsTheVariantAndGeneration) {
+  const ProcessResult run =
+      RunPelirow({"--emulate", "uvc-vx", "--emulate", "uvc-zekta,pid=0x0042", "list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "0 uvc 1 1778:0001 gen=2 boot=eeprom\n"
+            "1 uvc 2 1209:0042 gen=3 boot=?\n");
+}
+
+TEST_F(UvcVxCommandTest, InfoShowsTheGeneration2BootHeader) {
+  // A device without saved memories comes with a factory header.
+  ProcessResult run = RunPelirow({"--emulate", "uvc-vx", "info"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "firmware version: v01.07\n"
+            "usb string 0: \"VX5210 Camera\"\n"
+            "usb string 1: \"Emulated Bridge\"\n"
+            "usb string 2: \"EMU0001\"\n"
+            "chip version: 0x90\n");
+
+  // One loaded through state=: version at 9 and 10, string addresses at 21 to 23 (0: none),
+  // a length byte, and text cut at 31 bytes.
+  Bytes eeprom(kEepromBytes, 0xFF);
+  Put(eeprom, 0, Bytes(47, 0x00));
+  Put(eeprom, 9, {0x12, 0xA5});
+  Put(eeprom, 21, {0x60, 0x00, 0x80});
+  Put(eeprom, 0x60, {0x04, 'A', 'c', 'm', 0xE9});  // Windows-1252 e acute
+  Put(eeprom, 0x80, {40});
+  Put(eeprom, 0x81, Bytes(40, 'x'));
+  SetEeprom(eeprom);
+  run = Run("uvc-vx", {"info"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "firmware version: v12.A5\n"
+            "usb string 0: \"\"\n"
+            "usb string 1: \"Acm\xC3\xA9\"\n"
+            "usb string 2: \"" +
+                std::string(31, 'x') +
+                "\"\n"
+                "chip version: 0x90\n");
+  EXPECT_EQ(Difference(Eeprom(), eeprom), "");
+}
+
+TEST_F(UvcVxCommandTest, DownloadFailsBeforeAnythingReachesTheEeprom) {
+  Bytes eeprom = Pattern(kEepromBytes, 7);
+  SetEeprom(eeprom);
+  const std::string image = Write("fw.bin", Firmware(4096, 3));
+  const ProcessResult run = Run("uvc-vx", {"download", image});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[lines.size() - 2], "EEPROM Access Failure.");
+  EXPECT_EQ(lines.back(), "NG");
+  EXPECT_EQ(Difference(Eeprom(), eeprom), "");
+}
+
+}  // namespace
+}  // namespace e2e

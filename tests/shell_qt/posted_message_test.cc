@@ -1,0 +1,97 @@
+// Posted messages: never lost, in order per sender, one wake-up per batch, and delivered on the
+// window's thread without a repaint per message.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "fwjob/progress.h"
+#include "qt_fixture.h"
+#include "shell/dialog_template.h"
+#include "shell/qt/posted_queue.h"
+
+namespace shell_qt_test {
+namespace {
+
+using shell_qt::PostedMessage;
+using shell_qt::PostedQueue;
+
+TEST(PostedQueueTest, ManySendersLoseNothingAndKeepTheirOrder) {
+  constexpr int kSenders = 4;
+  constexpr int kEach = 20000;
+  std::atomic<int> wakes{0};
+  PostedQueue queue([&wakes] { ++wakes; });
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&queue, s] {
+      for (int i = 0; i < kEach; ++i)
+        ASSERT_TRUE(queue.Push({static_cast<uint32_t>(s), static_cast<uintptr_t>(i), 0}));
+    });
+  }
+  std::map<uint32_t, uintptr_t> next;
+  int delivered = 0;
+  int batches = 0;
+  while (delivered < kSenders * kEach) {
+    ++batches;
+    queue.DeliverAll([&](const PostedMessage& m) {
+      EXPECT_EQ(m.wparam, next[m.msg]) << "sender " << m.msg;
+      next[m.msg] = m.wparam + 1;
+      ++delivered;
+    });
+  }
+  for (std::thread& sender : senders)
+    sender.join();
+  queue.DeliverAll([&](const PostedMessage&) { ++delivered; });
+  EXPECT_EQ(delivered, kSenders * kEach);
+  EXPECT_LE(wakes, batches + 1) << "a wake-up per batch, not per message";
+
+  queue.Close();
+  EXPECT_FALSE(queue.Push({1, 2, 3}));
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(QtDialogTest, ProgressFromAnotherThreadArrivesInOrderAndRepaintsCoalesced) {
+  Plug({});
+  Open();
+  PaintCounter counter;
+  // The window and a text that changes: neither may be painted once per message.
+  View().installEventFilter(&counter);
+  View().Control(shell::IDC_STATUS)->installEventFilter(&counter);
+
+  constexpr int kPositions = 3000;
+  std::thread worker([this] {
+    View().PostMessage(WM_FW_PROGRESS, PROG_RANGE, kPositions);
+    View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 0);
+    for (int i = 1; i <= kPositions; ++i) {
+      View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i);
+      if (i == kPositions / 2) View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 1);
+    }
+    View().PostMessage(WM_FW_PROGRESS, PROG_ELAPSED, 1234);
+  });
+  worker.join();
+  ASSERT_TRUE(WaitUntil([this] { return Text(shell::IDC_TIME) == "1.234 secs"; }));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(qobject_cast<QProgressBar*>(View().Control(shell::IDC_PROGRESS))->value(), kPositions);
+  EXPECT_EQ(Text(shell::IDC_STATUS), "Download Firmware to EEPROM Page_1.");
+  EXPECT_EQ(Text(shell::IDC_BYTES), "3000 bytes");
+  EXPECT_LE(counter.paints, 6) << "painted per message, not per batch";
+}
+
+}  // namespace
+}  // namespace shell_qt_test
