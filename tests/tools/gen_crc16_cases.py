@@ -3,7 +3,8 @@
 Python's binascii.crc_hqx, the reference for xub_Crc16 with both values of its include-all flag.
 
 The buffer of a seed is the byte stream of a 32-bit LCG (x = x * 1664525 + 1013904223, byte =
-x >> 24) started at the seed; the test derives the same bytes."""
+x >> 24) started at the seed; the test derives the same bytes.
+Run clang-format -i on the result, as on every file."""
 import binascii
 import pathlib
 

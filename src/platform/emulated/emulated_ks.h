@@ -1,8 +1,9 @@
 // The KS port over the emulator: the video bridges plugged into a device registry are the video
 // input category, each one a capture filter whose UVC units are its topology nodes (extension
-// units have the device-specific node type). Vendor-video and BDA bridges are filters whose
-// driver answers its property set on the filter itself. A node request on an extension unit becomes
-// the UVC class request the Windows driver would send, as the Linux backend's UVCIOC_CTRL_QUERY.
+// units have the device-specific node type). A node request on an extension unit becomes the
+// UVC class request the Windows driver would send, as the Linux backend's UVCIOC_CTRL_QUERY.
+// Vendor-video and BDA bridges are filters whose driver answers its property set on the filter
+// itself; BDA bridges are listed as receivers.
 #pragma once
 
 #include <vector>
