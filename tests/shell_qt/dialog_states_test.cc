@@ -40,6 +40,14 @@ TEST_F(QtDialogStatesTest, WithoutADeviceTheButtonsAreOff) {
   EXPECT_FALSE(View().windowIcon().isNull());
 }
 
+// No emulation: the system's own backends look for bridges, and there are none on a build machine.
+TEST_F(QtDialogStatesTest, WithoutEmulationAndNoBridgeAttachedInitialisationFails) {
+  Open();
+  if (Dialog().DeviceOpen()) GTEST_SKIP() << "a bridge is attached to this machine";
+  EXPECT_EQ(Text(IDC_STATUS), kInitFailureText);
+  EXPECT_FALSE(Enabled(IDC_DOWNLOAD));
+}
+
 TEST_F(QtDialogStatesTest, ADownloadShowsItsProgressAndAGreenPass) {
   // A device with firmware v12.34 in its EEPROM (boot header page 0, version at 0x154), and
   // real-time latencies, so that the job is still running when the window is looked at.

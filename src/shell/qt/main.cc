@@ -1,6 +1,8 @@
 // pelirow-gui: the firmware download dialog, over real devices or emulated ones.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -9,11 +11,13 @@
 #include <vector>
 
 #include "devlib/core/library_mutex.h"
+#include "platform/device_access.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
 #include "platform/ks_trace.h"
 #include "platform/trace_log.h"
 #include "shell/pelirow_app.h"
+#include "shell/qt/device_change_bridge.h"
 #include "shell/qt/emulated_hot_plug.h"
 #include "shell/qt/qt_dialog_host.h"
 #include "shell/qt/qt_dialog_view.h"
@@ -26,6 +30,16 @@ constexpr int kExitRefused = 2;
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "pelirow-gui: %s\n", message.c_str());
   return kExitRefused;
+}
+
+// A bridge whose node this user may not open looks like no bridge at all; say which node and how
+// to install the rule, once the window is up.
+void ShowDeviceAccessHintOnce(QWidget& window) {
+  const std::string hint = port::DeviceAccessHint(port::DeniedDeviceNodes());
+  if (hint.empty()) return;
+  QTimer::singleShot(0, &window, [&window, hint] {
+    QMessageBox::warning(&window, QString::fromUtf8(kAppTitle), QString::fromStdString(hint));
+  });
 }
 
 }  // namespace
@@ -86,6 +100,7 @@ int main(int argc, char** argv) {
         [&](shell_qt::QtDialogView& view) {
           if (hotPlug) hotPlug->Watch(&view);
           if (systemChanges) systemChanges->Watch(&view);
+          ShowDeviceAccessHintOnce(view);
         },
         [&](shell_qt::QtDialogView&) {
           if (hotPlug) hotPlug->Watch(nullptr);
