@@ -12,6 +12,7 @@
 #include "cli/log_file.h"
 #include "devlib/core/library_mutex.h"
 #include "devlib/core/library_state.h"
+#include "platform/code_page.h"
 #include "platform/device_access.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
@@ -55,6 +56,7 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
 
   LogFile log;
   std::string error;
+  if (!port::CheckSystemCodePage(&error)) return context.Refuse(error);
   if (!options.log_file.empty() && !log.Open(options.log_file, err, &error)) {
     return context.Refuse(error);
   }

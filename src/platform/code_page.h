@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace port {
@@ -42,8 +44,16 @@ class SingleByteCodePage final : public CodePage {
 // stand for the C1 controls of the same value, both ways.
 const SingleByteCodePage& Windows1252();
 
-// The code page of the build's operating system (on Linux, Windows-1252).
+// The code page of the build's operating system (on Linux the one PELIROW_CODE_PAGE names,
+// Windows-1252 by default).
 const CodePage& SystemCodePage();
+// False with the reason when the configured code page cannot be used; Windows-1252 then stands
+// in, and a program should refuse to run rather than mistranslate text.
+bool CheckSystemCodePage(std::string* error);
+// A single-byte character set by its iconv name (Linux); null with *error for an unknown name or
+// a set that is not one byte per character over ASCII.
+std::unique_ptr<SingleByteCodePage> LoadSingleByteCodePage(const std::string& name,
+                                                           std::string* error);
 
 // Installs the process-wide code page; nullptr restores the system one. Not owned.
 void InstallCodePage(const CodePage* code_page);

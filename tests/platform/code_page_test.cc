@@ -69,3 +69,44 @@ TEST(CodePageTest, InstalledCodePageReplacesTheSystemOne) {
 }
 
 }  // namespace
+
+#ifdef __linux__
+// The hand-made Windows-1252 table against the C library's, and other code pages by name.
+TEST(CodePageTest, SingleByteCodePagesLoadByNameAndOthersAreRefused) {
+  std::string error;
+  const auto cp1252 = port::LoadSingleByteCodePage("CP1252", &error);
+  ASSERT_NE(cp1252, nullptr) << error;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    std::array<char16_t, 1> ours{}, theirs{};
+    port::Windows1252().ToUtf16(one, ours);
+    cp1252->ToUtf16(one, theirs);
+    EXPECT_EQ(ours[0], theirs[0]) << byte;
+  }
+
+  const struct {
+    const char* name;
+    uint8_t byte;
+    char16_t unit;
+  } pages[] = {
+      {"CP1251", 0xC0, u'\u0410'}, {"ISO-8859-2", 0xA1, u'\u0104'}, {"CP1250", 0x8A, u'\u0160'}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    const auto loaded = port::LoadSingleByteCodePage(page.name, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    std::array<char16_t, 1> unit{};
+    loaded->ToUtf16(std::string(1, static_cast<char>(page.byte)), unit);
+    EXPECT_EQ(unit[0], page.unit);
+    std::array<char, 1> back{};
+    loaded->FromUtf16(std::u16string(1, page.unit), back);
+    EXPECT_EQ(static_cast<uint8_t>(back[0]), page.byte);
+  }
+
+  for (const char* refused : {"UTF-8", "SHIFT_JIS", "UTF-16LE", "NO-SUCH-SET"}) {
+    SCOPED_TRACE(refused);
+    error.clear();
+    EXPECT_EQ(port::LoadSingleByteCodePage(refused, &error), nullptr);
+    EXPECT_NE(error.find(refused), std::string::npos) << error;
+  }
+}
+#endif

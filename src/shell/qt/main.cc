@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devlib/core/library_mutex.h"
+#include "platform/code_page.h"
 #include "platform/device_access.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
                   "'");
 
   std::string error;
+  if (!port::CheckSystemCodePage(&error)) return Refuse(error);
   std::shared_ptr<port::TraceLog> traceLog;
   if (parser.isSet(trace)) {
     traceLog = port::TraceLog::Open(parser.value(trace).toStdString(), std::cerr, &error);
