@@ -1,4 +1,7 @@
 // `usb-string set TYPE TEXT`: one of the device's USB strings, where its generation keeps them.
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,13 +11,16 @@
 #include "cli/flash_protection.h"
 #include "cli/utf16.h"
 #include "devlib/core/boot_queries.h"
+#include "devlib/core/eeprom_write_enable.h"
 #include "devlib/storage/pvc2.h"
+#include "platform/code_page.h"
 
 namespace cli {
 namespace {
 
 // What each generation's boot memory holds; others are left to the library to judge.
 constexpr size_t kGen1MaxChars = 14;
+constexpr size_t kGen2MaxChars = 31;
 
 struct UsbStringArgs {
   int type = 0;
@@ -23,8 +29,40 @@ struct UsbStringArgs {
 
 std::optional<size_t> MaxChars(uint8_t gen) {
   if (gen == 1) return kGen1MaxChars;
+  if (gen == 2) return kGen2MaxChars;
   if (gen == 5) return devlib::kPvc2MaxStringChars;
   return std::nullopt;
+}
+
+std::u16string ReadBack(int index, int type) {
+  std::array<char16_t, devlib::kUsbStringChars> back{};
+  if (devlib::ovVidHidCls_Dev_GetUsbString(index, type, back) != devlib::S_OK) return {};
+  return std::u16string(back.data(), std::find(back.begin(), back.end(), u'\0'));
+}
+
+// A generation-2 chip keeps its strings in its boot EEPROM, which the library writes without
+// lifting the write protection; a protected EEPROM takes the bytes and keeps none. So the
+// protection is lifted here, as every EEPROM writer does, and the string read back.
+int WriteGen2(Context& context, int index, int type, const std::u16string& text,
+              const std::string& what, const std::function<bool()>& write) {
+  std::string ansi(text.size(), '\0');
+  port::CurrentCodePage().FromUtf16(text, ansi);
+  std::u16string representable(text.size(), u'\0');
+  port::CurrentCodePage().ToUtf16(ansi, representable);
+  if (representable != text) return context.Refuse("TEXT has characters the ANSI code page lacks");
+
+  devlib::EepromWriteEnable enable(index);
+  if (enable.status() != devlib::S_OK) {
+    return context.Fail(
+        "cannot release the EEPROM's write protection (register 0x80); nothing written");
+  }
+  const bool written = write();
+  if (enable.Restore() != devlib::S_OK)
+    return context.Fail("cannot set the EEPROM's write protection again (register 0x80)");
+  if (!written) return context.Fail("cannot " + what);
+  if (ReadBack(index, type) != text)
+    return context.Fail("cannot " + what + " (the boot memory does not read back the new text)");
+  return kExitOk;
 }
 
 int Set(Context& context, const UsbStringArgs& args) {
@@ -49,6 +87,7 @@ int Set(Context& context, const UsbStringArgs& args) {
     return WithFlashProtectionLifted(
         context, device->index, what + " (the flash did not read back what was written)", write);
   }
+  if (device->gen == 2) return WriteGen2(context, device->index, args.type, *text, what, write);
   return write() ? kExitOk : context.Fail("cannot " + what);
 }
 

@@ -68,5 +68,35 @@ TEST_F(UvcVxCommandTest, DownloadFailsBeforeAnythingReachesTheEeprom) {
   EXPECT_EQ(Difference(Eeprom(), eeprom), "");
 }
 
+// The strings live in the write-protected boot EEPROM: the command lifts the protection around
+// the write and reads the text back, so a device that keeps nothing is a failure, not a success.
+TEST_F(UvcVxCommandTest, UsbStringSetStoresTheTextOrSaysItDidNot) {
+  Bytes eeprom(kEepromBytes, 0xFF);
+  Put(eeprom, 0, Bytes(47, 0x00));
+  Put(eeprom, 21, {0x60, 0x40, 0x00});  // string 2 has no place
+  SetEeprom(eeprom);
+  ProcessResult run = Run("uvc-vx", {"usb-string", "set", "1", "Caf\xC3\xA9"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Put(eeprom, 0x60, {4, 'C', 'a', 'f', 0xE9});
+  EXPECT_EQ(Difference(Eeprom(), eeprom), "");
+
+  const struct {
+    const char* device;
+    const char* type;
+    std::string text;
+    int status;
+  } refused[] = {
+      {"uvc-vx", "1", std::string(32, 'x'), 2},  // longer than the chip keeps
+      {"uvc-vx", "1", "\xE6\x97\xA5", 2},        // not in the ANSI code page
+      {"uvc-vx", "2", "Other", 1},               // nowhere to keep it: reads back empty
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.text);
+    run = Run(c.device, {"usb-string", "set", c.type, c.text});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace e2e
