@@ -29,6 +29,12 @@ enum : uint8_t {
 constexpr size_t kExHeader = 5;
 constexpr size_t kMaxExReadData = 31;
 
+// The header a variable-length request carries before any data: the index and Len of a register
+// request, the target, count and flag of the others. A shorter one stalls.
+size_t RequestHeaderBytes(uint8_t selector) {
+  return selector == kRegRead || selector == kRegWrite ? 2 : 3;
+}
+
 bool IsVariableLength(uint8_t selector) {
   switch (selector) {
     case kRegRead:
@@ -142,6 +148,7 @@ bool UvcFrontEnd::SetCur(uint8_t unit, uint8_t selector, std::span<const uint8_t
                           : IsVariableLength(selector) ? xfer_len_
                                                        : kBlockLength;
   if (data.size() != expected) return false;
+  if (IsVariableLength(selector) && data.size() < RequestHeaderBytes(selector)) return false;
   if (selector != kXferLen) reply_selector_ = 0;  // a new request drops the unread reply
   return OnSet(selector, data);
 }

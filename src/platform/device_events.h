@@ -27,8 +27,9 @@ using DeviceChangeListener = std::function<void(const DeviceChange&)>;
 // Listeners run on the thread that raised the change (the monitor's, or whichever thread plugged
 // an emulated device), without any lock held: a window posts itself a message from there.
 int AddDeviceChangeListener(DeviceChangeListener listener);
-// Once this returns, the listener is not running on another thread and is not called again; it
-// may be called from inside a listener.
+// Once this returns, the listener is not called again and, unless this is called from inside a
+// listener, is not running on another thread either: a thread inside a listener cannot wait for
+// the others without waiting for itself.
 void RemoveDeviceChangeListener(int token);
 void RaiseDeviceChange(const DeviceChange& change);
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <vector>
@@ -53,6 +54,29 @@ TEST(PostedQueueTest, ManySendersLoseNothingAndKeepTheirOrder) {
 
   queue.Close();
   EXPECT_FALSE(queue.Push({1, 2, 3}));
+}
+
+// A handler that runs a modal box runs a nested event loop: what is queued behind its message and
+// what arrives meanwhile is delivered there, in order, not after the box has closed.
+TEST(PostedQueueTest, ANestedLoopUnderAModalBoxKeepsDelivering) {
+  int wakes = 0;
+  PostedQueue queue([&wakes] { ++wakes; });
+  for (uint32_t m = 1; m <= 3; ++m)
+    ASSERT_TRUE(queue.Push({m, 0, 0}));
+  std::vector<uint32_t> order;
+  const std::function<void(const PostedMessage&)> deliver = [&](const PostedMessage& m) {
+    order.push_back(m.msg);
+    if (m.msg != 1) return;
+    const int before = wakes;
+    queue.Rearm();
+    EXPECT_EQ(wakes, before + 1) << "messages 2 and 3 still wait";
+    queue.DeliverAll(deliver);  // the box's own event loop
+    ASSERT_TRUE(queue.Push({4, 0, 0}));
+    EXPECT_EQ(wakes, before + 2) << "a message posted under the box wakes the loop again";
+    queue.DeliverAll(deliver);
+  };
+  queue.DeliverAll(deliver);
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
 // Counts the paint events a widget gets.

@@ -17,7 +17,7 @@ bool InFlash(const DeviceConfigState& state, uint32_t offset, uint32_t count) {
 
 int Pvc2_ReadUserArea(int index, uint32_t offset, uint8_t* destination, uint32_t count) {
   DeviceConfigState state;
-  if (!Pvc2_LoadConfig(index, &state)) return 0;
+  if ((count != 0 && destination == nullptr) || !Pvc2_LoadConfig(index, &state)) return 0;
   if (!InFlash(state, offset, count)) return 0;
   return sflash_Dev_Read(index, state.CodeAddr + offset, count, destination);
 }

@@ -3,16 +3,23 @@
 namespace shell_qt {
 
 bool PostedQueue::Push(const PostedMessage& message) {
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (closed_) return false;
-    pending_.push_back(message);
-    wake = !woken_;
+  // The wake happens under the lock, so once Close() has returned no pusher can still be
+  // reaching for the receiver.
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  pending_.push_back(message);
+  if (!woken_) {
     woken_ = true;
+    wake_();
   }
-  if (wake) wake_();
   return true;
+}
+
+void PostedQueue::Rearm() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return;
+  woken_ = next_ < taking_.size() || !pending_.empty();
+  if (woken_) wake_();
 }
 
 std::optional<PostedMessage> PostedQueue::TakeOrIdle() {

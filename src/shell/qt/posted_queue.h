@@ -28,6 +28,10 @@ class PostedQueue {
   // Hands every message to deliver, in order, including those pushed meanwhile; the queue is
   // idle again when it returns.
   void DeliverAll(const std::function<void(const PostedMessage&)>& deliver);
+  // The receiver is about to run a nested event loop (a modal box) from inside a delivery: what
+  // is queued and what comes later reach it there, in order, as Windows delivers posted messages
+  // under a message box.
+  void Rearm();
   // Later pushes fail; what is queued is dropped.
   void Close();
 

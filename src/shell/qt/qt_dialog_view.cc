@@ -96,10 +96,16 @@ bool QtDialogView::PostMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
 
 void QtDialogView::DeliverPosted() {
   // A progress bar repaints at once on every visible step: show a batch's last position only.
+  const bool nested = delivering_;
   delivering_ = true;
   posted_.DeliverAll([this](const PostedMessage& m) { Deliver(m); });
-  delivering_ = false;
-  SetProgressPos(progressPos_);
+  delivering_ = nested;
+  ShowProgressPos();
+}
+
+void QtDialogView::ShowProgressPos() {
+  if (auto* bar = qobject_cast<QProgressBar*>(Control(shell::IDC_PROGRESS)))
+    bar->setValue(progressPos_);
 }
 
 void QtDialogView::Deliver(const PostedMessage& message) {
@@ -121,6 +127,7 @@ int QtDialogView::MessageBox(std::string_view text, std::string_view caption, ui
 }
 
 int QtDialogView::ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) {
+  if (delivering_) posted_.Rearm();
   const bool okCancel = (type & 0xF) == port::kMbOkCancel;
   QMessageBox box(QMessageBox::NoIcon, ToQString(caption), ToQString(text),
                   okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
@@ -201,7 +208,7 @@ void QtDialogView::SetProgressPos(int pos) {
   if (bar == nullptr) return;
   // Outside the range the position goes to the nearer end; Qt would ignore it.
   progressPos_ = std::clamp(pos, progressLower_, progressUpper_);
-  if (!delivering_) bar->setValue(progressPos_);
+  if (!delivering_) ShowProgressPos();
 }
 
 void QtDialogView::SetIcon(int resource_id) {

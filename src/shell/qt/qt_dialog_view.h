@@ -74,6 +74,7 @@ class QtDialogView final : public QDialog, public shell::DialogView {
 
  private:
   void DeliverPosted();
+  void ShowProgressPos();
   void Deliver(const PostedMessage& message);
   int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type);
 
