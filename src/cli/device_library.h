@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/command.h"
+#include "devlib/core/dispatch.h"
 #include "devlib/core/library_state.h"
 
 namespace cli {
@@ -35,6 +36,11 @@ struct DeviceInfo {
 // The device of --device N; nullopt after a refusal when there is none.
 std::optional<DeviceInfo> AddressedDevice(const Context& context, const LibraryConnection& library);
 DeviceInfo DescribeDevice(int index);
+
+// The device of --device N, refused (nullopt, exit status 2 reported) when its transport does not
+// carry the operation the command needs, before anything is sent.
+std::optional<DeviceInfo> AddressedDevice(const Context& context, const LibraryConnection& library,
+                                          devlib::DeviceOperation operation);
 
 // "hid", "uvc", "vendor", "bda" ("?" for anything else).
 const char* DeviceKindName(devlib::DeviceKind kind);

@@ -41,7 +41,8 @@ uint32_t LargestCapacity() {
 // The addressed device and its identified flash; nullopt after a message.
 std::optional<Flash> OpenFlash(const Context& context, const LibraryConnection& library,
                                int* status) {
-  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  const std::optional<DeviceInfo> device =
+      AddressedDevice(context, library, devlib::DeviceOperation::kSpi);
   if (!device) {
     *status = kExitRefused;
     return std::nullopt;

@@ -62,7 +62,8 @@ int Read(Context& context, const I2cArgs& args) {
   const std::optional<std::vector<uint8_t>> sub = ParseBytes(context, args.sub, "SUB");
   if (!sub) return kExitRefused;
   const LibraryConnection library;
-  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  const std::optional<DeviceInfo> device =
+      AddressedDevice(context, library, devlib::DeviceOperation::kI2cRead);
   if (!device) return kExitRefused;
   std::string error;
   if (!FitsI2cRead(*device, sub->size(), args.length, &error)) return context.Refuse(error);
@@ -131,7 +132,8 @@ int Write(Context& context, const I2cArgs& args) {
   const std::optional<std::vector<uint8_t>> data = ParseBytes(context, args.data, "DATA");
   if (!data) return kExitRefused;
   const LibraryConnection library;
-  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  const std::optional<DeviceInfo> device =
+      AddressedDevice(context, library, devlib::DeviceOperation::kI2cWrite);
   if (!device) return kExitRefused;
   std::string error;
   if (!FitsI2cWrite(*device, sub->size(), data->size(), &error)) return context.Refuse(error);

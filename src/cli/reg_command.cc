@@ -35,7 +35,8 @@ std::string Where(const RegArgs& args) {
 
 int Read(Context& context, const RegArgs& args) {
   const LibraryConnection library;
-  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  const std::optional<DeviceInfo> device =
+      AddressedDevice(context, library, devlib::DeviceOperation::kRegRead);
   if (!device) return kExitRefused;
   uint32_t value = 0;
   if (devlib::ovVidHidCls_Dev_RegRead(device->index, args.address, args.length, &value) !=
@@ -57,7 +58,8 @@ int Write(Context& context, const RegArgs& args) {
                           std::to_string(args.length) + (args.length == 1 ? " byte" : " bytes"));
   }
   const LibraryConnection library;
-  const std::optional<DeviceInfo> device = AddressedDevice(context, library);
+  const std::optional<DeviceInfo> device =
+      AddressedDevice(context, library, devlib::DeviceOperation::kRegWrite);
   if (!device) return kExitRefused;
   uint32_t value = args.value;
   if (devlib::ovVidHidCls_Dev_RegWrite(device->index, args.address, args.length, &value) !=

@@ -28,12 +28,16 @@ inline constexpr HResult kENotImpl = static_cast<HResult>(0x80004001u);
 inline constexpr HResult kENoInterface = static_cast<HResult>(0x80004002u);
 inline constexpr HResult kEPointer = static_cast<HResult>(0x80004003u);
 inline constexpr HResult kEFail = static_cast<HResult>(0x80004005u);
+inline constexpr HResult kEAccessDenied = static_cast<HResult>(0x80070005u);
+inline constexpr HResult kEInvalidArg = static_cast<HResult>(0x80070057u);
 inline constexpr HResult kEUnexpected = static_cast<HResult>(0x8000FFFFu);
 // HRESULT_FROM_WIN32 of what the KS proxy reports for a device.
 inline constexpr HResult kErrGenFailure = static_cast<HResult>(0x8007001Fu);  // request stalled
 inline constexpr HResult kErrDeviceNotConnected = static_cast<HResult>(0x8007048Fu);
 inline constexpr HResult kErrNotFound = static_cast<HResult>(0x80070490u);     // no such property
 inline constexpr HResult kErrSetNotFound = static_cast<HResult>(0x80070492u);  // no such set
+// A get without room for the value: the bytes returned say how many it needs.
+inline constexpr HResult kErrMoreData = static_cast<HResult>(0x800700EAu);
 
 constexpr bool Succeeded(HResult hr) {
   return hr >= 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/job_fixture.h"
 
@@ -95,6 +96,30 @@ TEST_F(UvcVxCommandTest, UsbStringSetStoresTheTextOrSaysItDidNot) {
     run = Run(c.device, {"usb-string", "set", c.type, c.text});
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err, "");
+  }
+}
+
+// What a transport does not carry is named and refused before anything is sent.
+TEST_F(UvcVxCommandTest, OperationsATransportLacksAreRefusedByName) {
+  const struct {
+    const char* device;
+    std::vector<std::string> command;
+    const char* message;
+  } cases[] = {
+      {"uvc-vx", {"flash", "id"}, "device 0 (uvc variant 1) carries no SPI flash commands"},
+      {"uvc-zekta", {"reg", "read", "0x0a"}, "device 0 (uvc variant 2) carries no register reads"},
+      {"bda",
+       {"flash", "read", "0", "16", "out.bin"},
+       "device 0 (bda) carries no SPI flash commands"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    std::vector<std::string> args = {"--emulate", c.device, "--trace", "-"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const ProcessResult run = RunPelirow(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(" fail"), std::string::npos) << "nothing is sent: " << run.err;
   }
 }
 

@@ -36,7 +36,7 @@ constexpr int kFd = 7;
 
 // A hidraw node as the kernel presents it. Thread-safe: the overlapped read polls from its own
 // thread.
-class FakeHidraw final : public HidrawSyscalls {
+class FakeHidraw final : public DeviceSyscalls {
  public:
   struct IoctlCall {
     unsigned long request;

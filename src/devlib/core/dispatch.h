@@ -33,6 +33,12 @@ struct TransportOps {
 // The operations of a kind; null for a kind outside 1..4.
 const TransportOps* TransportFor(DeviceKind kind);
 
+enum class DeviceOperation { kRegRead, kRegWrite, kI2cRead, kI2cWrite, kSpi, kCustomCommand };
+
+// Whether the transport of the table's device at index carries the operation at all (its kind
+// and, for video class, its unit variant), so a caller can say so before sending anything.
+bool DeviceOffers(int index, DeviceOperation operation);
+
 int DispatchRegRead(void* handle, RegRequest* request);
 int DispatchRegWrite(void* handle, RegRequest* request);
 // Both first set the bus mode in register 6 when the request's flags ask for it.

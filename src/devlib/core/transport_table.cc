@@ -98,4 +98,32 @@ const TransportOps* TransportFor(DeviceKind kind) {
   return nullptr;
 }
 
+bool DeviceOffers(int index, DeviceOperation operation) {
+  const DeviceEntry* slot = DeviceSlot(index);
+  const TransportOps* ops = TransportFor(g_library.device_kind);
+  if (slot == nullptr || slot->Handle == nullptr || ops == nullptr) return false;
+  if (g_library.device_kind == DeviceKind::VideoClass) {
+    // The SPI steps go to the maker's unit, which only a variant-0 device has.
+    const int variant = slot->XuVariant;
+    if (operation == DeviceOperation::kSpi) return variant == 0;
+    if (operation == DeviceOperation::kRegRead) return variant == 0 || variant == 1;
+    return variant >= 0 && variant <= 2;
+  }
+  switch (operation) {
+    case DeviceOperation::kRegRead:
+      return ops->reg_read != nullptr;
+    case DeviceOperation::kRegWrite:
+      return ops->reg_write != nullptr;
+    case DeviceOperation::kI2cRead:
+      return ops->i2c_read != nullptr;
+    case DeviceOperation::kI2cWrite:
+      return ops->i2c_write != nullptr;
+    case DeviceOperation::kSpi:
+      return ops->spi_cmd_read != nullptr && ops->spi_cmd_write != nullptr;
+    case DeviceOperation::kCustomCommand:
+      return ops->custom_cmd_read != nullptr && ops->custom_cmd_write != nullptr;
+  }
+  return false;
+}
+
 }  // namespace devlib

@@ -33,7 +33,7 @@ int OpenFlags(HidOpenFlags flags) {
 
 class HidrawDevice final : public HidDevice {
  public:
-  HidrawDevice(HidrawSyscalls& syscalls, int fd, HidAttributes attributes,
+  HidrawDevice(DeviceSyscalls& syscalls, int fd, HidAttributes attributes,
                std::vector<uint8_t> descriptor)
       : syscalls_(syscalls), fd_(fd), attributes_(attributes) {
     HidDescriptorParse parse = ParseHidReportDescriptor(descriptor);
@@ -146,7 +146,7 @@ class HidrawDevice final : public HidDevice {
     return false;
   }
 
-  HidrawSyscalls& syscalls_;
+  DeviceSyscalls& syscalls_;
   const int fd_;
   const HidAttributes attributes_;
   HidCapabilities caps_;
@@ -158,7 +158,7 @@ class HidrawDevice final : public HidDevice {
 
 // Reads the report descriptor; false with errno set when the kernel refuses or reports an
 // impossible size.
-bool ReadDescriptor(HidrawSyscalls& syscalls, int fd, std::vector<uint8_t>& descriptor) {
+bool ReadDescriptor(DeviceSyscalls& syscalls, int fd, std::vector<uint8_t>& descriptor) {
   int size = 0;
   if (syscalls.Ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0) return false;
   if (size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) {
@@ -174,7 +174,7 @@ bool ReadDescriptor(HidrawSyscalls& syscalls, int fd, std::vector<uint8_t>& desc
 
 }  // namespace
 
-std::unique_ptr<HidDevice> OpenHidrawDevice(HidrawSyscalls& syscalls, const std::string& node,
+std::unique_ptr<HidDevice> OpenHidrawDevice(DeviceSyscalls& syscalls, const std::string& node,
                                             HidOpenFlags flags, uint16_t version_number,
                                             int* error) {
   int ignored = 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/hid.h"
-#include "platform/linux/hidraw_syscalls.h"
+#include "platform/linux/device_syscalls.h"
 
 namespace port {
 
@@ -20,7 +20,7 @@ inline constexpr size_t kHidrawMaxReport = 4096;
 // devices are taken: the feature-report buffers keep the Windows meaning only under usbhid.
 // version_number is the USB device's bcdDevice, which hidraw does not report. Null with *error
 // set to the errno of the call that failed (EBUSY when another handle holds it exclusively).
-std::unique_ptr<HidDevice> OpenHidrawDevice(HidrawSyscalls& syscalls, const std::string& node,
+std::unique_ptr<HidDevice> OpenHidrawDevice(DeviceSyscalls& syscalls, const std::string& node,
                                             HidOpenFlags flags, uint16_t version_number,
                                             int* error);
 

@@ -23,7 +23,4 @@ std::vector<HidrawNode> EnumerateHidrawNodes();
 // The node of that path, when it is a USB one that is present.
 std::optional<HidrawNode> FindHidrawNode(std::string_view devnode);
 
-// Parses a four-digit hex sysfs attribute such as idVendor or bcdDevice; nullopt when malformed.
-std::optional<uint16_t> ParseUsbHexAttribute(const char* text);
-
 }  // namespace port

@@ -24,7 +24,7 @@ class LinuxHidBackend final : public HidBackend {
     if (!node) return nullptr;
     int error = 0;
     std::unique_ptr<HidDevice> device =
-        OpenHidrawDevice(RealHidrawSyscalls(), node->devnode, flags, node->version_number, &error);
+        OpenHidrawDevice(RealDeviceSyscalls(), node->devnode, flags, node->version_number, &error);
     if (device == nullptr && (error == EACCES || error == EPERM) &&
         DeviceAccessRuleCovers(node->vendor_id)) {
       NoteDeniedDeviceNode(node->devnode);

@@ -1,4 +1,4 @@
-#include "platform/linux/hidraw_syscalls.h"
+#include "platform/linux/device_syscalls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,7 +19,7 @@ auto Retry(Call call) {
   return result;
 }
 
-class RealSyscalls final : public HidrawSyscalls {
+class RealSyscalls final : public DeviceSyscalls {
  public:
   int Open(const char* path, int flags) override { return ::open(path, flags); }
   int Ioctl(int fd, unsigned long request, void* arg) override { return ::ioctl(fd, request, arg); }
@@ -40,7 +40,7 @@ class RealSyscalls final : public HidrawSyscalls {
 
 }  // namespace
 
-HidrawSyscalls& RealHidrawSyscalls() {
+DeviceSyscalls& RealDeviceSyscalls() {
   static RealSyscalls syscalls;
   return syscalls;
 }

@@ -1,5 +1,6 @@
-// The system calls the hidraw backend makes, behind one small interface so that tests can check
-// what reaches the kernel without a device. POSIX meanings: -1 and errno on failure.
+// The system calls the device backends (hidraw, V4L2) make, behind one small interface so that
+// tests can check what reaches the kernel without a device. POSIX meanings: -1 and errno on
+// failure.
 #pragma once
 
 #include <poll.h>
@@ -7,9 +8,9 @@
 
 namespace port {
 
-class HidrawSyscalls {
+class DeviceSyscalls {
  public:
-  virtual ~HidrawSyscalls() = default;
+  virtual ~DeviceSyscalls() = default;
   virtual int Open(const char* path, int flags) = 0;
   virtual int Ioctl(int fd, unsigned long request, void* arg) = 0;
   virtual ssize_t Read(int fd, void* buffer, size_t length) = 0;
@@ -20,6 +21,6 @@ class HidrawSyscalls {
 };
 
 // The kernel's.
-HidrawSyscalls& RealHidrawSyscalls();
+DeviceSyscalls& RealDeviceSyscalls();
 
 }  // namespace port
