@@ -38,7 +38,11 @@ class UdevWatch final : public DeviceChangeWatch {
         return;
       }
       if (fds[1].revents != 0) return;
-      if ((fds[0].revents & POLLIN) != 0) ReceiveOne();
+      if ((fds[0].revents & POLLIN) != 0) {
+        ReceiveOne();
+      } else if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        return;  // the monitor's socket is broken: polling it again would spin
+      }
     }
   }
 
