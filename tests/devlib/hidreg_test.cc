@@ -22,23 +22,7 @@ using namespace devlib;
 
 // Expected transfers, written as the fake renders them. A set is padded with zeros to its
 // report's length (4 data bytes for 0x87, 40 for 0x93 and 0x97).
-std::string Set(uint8_t id, Bytes data) {
-  data.resize(id == 0x87 ? 4 : 40, 0x00);
-  char text[8];
-  std::snprintf(text, sizeof text, "set %02X", id);
-  std::string out = text;
-  for (uint8_t byte : data) {
-    std::snprintf(text, sizeof text, " %02X", byte);
-    out += text;
-  }
-  return out;
-}
-std::string Refused(std::string transfer) {
-  return transfer + " refused";
-}
-const std::string kGet = "get 93/40";
-const std::string kChipIdQuery = Set(0x87, {0x08, 0x00, 0x00, 0x04});
-
+// Upper case and space-separated, as the fake renders transfers; not wire_bytes.h's " xx" form.
 std::string Hex(std::span<const uint8_t> bytes) {
   std::string out;
   char text[4];
@@ -48,6 +32,18 @@ std::string Hex(std::span<const uint8_t> bytes) {
   }
   return out;
 }
+
+std::string Set(uint8_t id, Bytes data) {
+  data.resize(id == 0x87 ? 4 : 40, 0x00);
+  char text[8];
+  std::snprintf(text, sizeof text, "set %02X ", id);
+  return text + Hex(data);
+}
+std::string Refused(std::string transfer) {
+  return transfer + " refused";
+}
+const std::string kGet = "get 93/40";
+const std::string kChipIdQuery = Set(0x87, {0x08, 0x00, 0x00, 0x04});
 
 // The outcome of one operation as text: its result and what it handed back.
 std::string RegOutcome(int result, const RegRequest& request) {

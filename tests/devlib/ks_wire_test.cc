@@ -68,12 +68,6 @@ ChipStep RegisterHolds(uint16_t index, uint32_t value) {
   return [index, value](emu::Chip& chip) { EXPECT_EQ(chip.registers().Read(index, 4), value); };
 }
 
-ChipStep EepromHolds(size_t at, Bytes bytes) {
-  return [at, bytes](emu::Chip& chip) {
-    std::copy(bytes.begin(), bytes.end(), chip.eeprom().memory().begin() + at);
-  };
-}
-
 // GPIO bit 7 low: the EEPROM's write protection released.
 void WriteEnabled(emu::Chip& chip) {
   chip.registers().Write(0x80, 1, 0x00);
@@ -188,7 +182,7 @@ TEST_F(KsWireTest, VendorVideoExchanges) {
       {.name = "SPI read: EndFlag and the command, then the data get",
        .device = "vendor,boot=flash",
        .setup =
-           [&data32](emu::Chip& chip) {
+           [data32](emu::Chip& chip) {
              std::copy(data32.begin(), data32.end(), chip.flash().memory().begin() + 0x1000);
            },
        .run =
@@ -269,17 +263,26 @@ TEST_F(KsWireTest, BdaExchangesAndThePathChoice) {
 }
 
 TEST_F(KsWireTest, TheDispatchFailsWhatTheKindDoesNotCarryWithoutSending) {
-  uint8_t cmd[1] = {0x9F};
-  uint8_t out[3] = {};
-  CustomCmdBuffer command;
-  uint32_t value = 0;
   const struct {
     const char* device;
     std::function<HResult()> run;
   } cases[] = {
-      {"bda", [&] { return ovVidHidCls_SPI_CmdRead(0, 1, 1, cmd, 3, out); }},
-      {"vendor", [&] { return ovVidHidCls_Custom_CMD_Read(0, &command); }},
-      {"vendor", [&] { return ovVidHidCls_HID_ParamRead(1, &value); }},
+      {"bda",
+       [] {
+         uint8_t cmd[1] = {0x9F};
+         uint8_t out[3] = {};
+         return ovVidHidCls_SPI_CmdRead(0, 1, 1, cmd, 3, out);
+       }},
+      {"vendor",
+       [] {
+         CustomCmdBuffer command;
+         return ovVidHidCls_Custom_CMD_Read(0, &command);
+       }},
+      {"vendor",
+       [] {
+         uint32_t value = 0;
+         return ovVidHidCls_HID_ParamRead(1, &value);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);

@@ -6,20 +6,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "devlib/transport/vidxu.h"
-#include "emulated_library.h"
 #include "support/fake_ks.h"
-#include "wire_bytes.h"
+#include "wire_cases.h"
 
 namespace devlib_test {
 namespace {
-
-using ::testing::ElementsAreArray;
 
 using namespace devlib;
 
@@ -50,25 +46,7 @@ Lines BusCheck(uint8_t status) {
   return {Set(0x1A, Block({0x05, 0x00, 0x01})), Get(0x1A, Block({status}))};
 }
 
-using ChipStep = std::function<void(emu::Chip&)>;
-
-// A setup that puts bytes into the EEPROM at an address.
-ChipStep EepromHolds(size_t at, Bytes bytes) {
-  return [at, bytes](emu::Chip& chip) {
-    std::copy(bytes.begin(), bytes.end(), chip.eeprom().memory().begin() + at);
-  };
-}
-
-struct WireCase {
-  const char* name;
-  const char* device;
-  ChipStep setup{};
-  std::function<std::string()> run{};
-  std::string outcome{};
-  Lines trace{};
-};
-
-class VidxuWireTest : public EmulatedLibraryTest {};
+class VidxuWireTest : public WireCaseTest {};
 
 TEST_F(VidxuWireTest, EachRequestIsItsExactControlSequence) {
   const Bytes piece = Counting(0x40, 32);
@@ -126,7 +104,7 @@ TEST_F(VidxuWireTest, EachRequestIsItsExactControlSequence) {
       {.name = "EEPROM piece of 32 bytes: too long for the extended control, the legacy one",
        .device = "uvc,gen=5",
        .run =
-           [&piece] {
+           [piece] {
              uint8_t sub[2] = {0x01, 0x00};
              Bytes data = piece;
              return Status(ovVidHidCls_I2C_Write(0xA0, 2, sub, 32, data.data()));
@@ -181,13 +159,7 @@ TEST_F(VidxuWireTest, EachRequestIsItsExactControlSequence) {
        .outcome = "S_OK" + Hex(Concat({Counting(0x02, 31), {0x00}})),
        .trace = {Set(0x1D, Counting(0x01, 32)), Get(0x1D, Counting(0x01, 32))}},
   };
-  for (const WireCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Attach({c.device});
-    if (c.setup) c.setup(Chip());
-    EXPECT_EQ(c.run(), c.outcome);
-    EXPECT_THAT(TakeTrace(), ElementsAreArray(c.trace));
-  }
+  Check(cases);
 }
 
 // What the device's count byte does to an extended read: a scripted unit on node 0.
@@ -207,7 +179,7 @@ TEST(VidxuExtendedRead, TheCountByteDecidesHowMuchIsCopiedAndWhetherItWorked) {
     SCOPED_TRACE(int{c.count});
     ResetLibraryStateForTest();
     testing_support::FakeKsDevice device;
-    device.answer = [&c](const port::KsPropertyHeader& header, std::span<uint8_t> data) {
+    device.answer = [c](const port::KsPropertyHeader& header, std::span<uint8_t> data) {
       if ((header.flags & port::kKsPropertyGet) != 0) {
         data[0] = c.count;
         for (size_t i = 1; i < data.size(); ++i)

@@ -79,13 +79,6 @@ Lines Join(std::initializer_list<Lines> parts) {
   return all;
 }
 
-// A setup that puts bytes into the EEPROM at an address.
-ChipStep EepromHolds(size_t at, Bytes bytes) {
-  return [at, bytes](emu::Chip& chip) {
-    std::copy(bytes.begin(), bytes.end(), chip.eeprom().memory().begin() + at);
-  };
-}
-
 class VxWireTest : public WireCaseTest {};
 
 TEST_F(VxWireTest, EachRequestIsItsExactControlSequence) {

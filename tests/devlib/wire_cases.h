@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@
 namespace devlib_test {
 
 using ChipStep = std::function<void(emu::Chip&)>;
+
+// A setup that puts bytes into the EEPROM at an address.
+inline ChipStep EepromHolds(size_t at, Bytes bytes) {
+  return [at, bytes](emu::Chip& chip) {
+    std::copy(bytes.begin(), bytes.end(), chip.eeprom().memory().begin() + at);
+  };
+}
 
 struct WireCase {
   const char* name;

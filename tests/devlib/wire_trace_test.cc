@@ -12,26 +12,12 @@
 #include <vector>
 
 #include "devlib/core/boot_queries.h"
-#include "emulated_library.h"
+#include "wire_cases.h"
 
 namespace devlib_test {
 namespace {
 
-using ::testing::ElementsAreArray;
-using Bytes = std::vector<uint8_t>;
-using Lines = std::vector<std::string>;
-
 using namespace devlib;
-
-std::string Hex(std::span<const uint8_t> bytes) {
-  std::string out;
-  char text[4];
-  for (uint8_t byte : bytes) {
-    std::snprintf(text, sizeof text, out.empty() ? "%02x" : " %02x", byte);
-    out += text;
-  }
-  return out;
-}
 
 // Report 0x87 carries 4 data bytes, 0x93 and 0x97 carry 40; the bytes after those given are 0.
 std::string Padded(uint8_t id, Bytes data) {
@@ -40,7 +26,7 @@ std::string Padded(uint8_t id, Bytes data) {
 }
 std::string Set(uint8_t id, const Bytes& data) {
   char text[16];
-  std::snprintf(text, sizeof text, "0 hid set %02x ", id);
+  std::snprintf(text, sizeof text, "0 hid set %02x", id);
   return text + Padded(id, data) + " ok";
 }
 std::string Refused(uint8_t id, const Bytes& data) {
@@ -48,7 +34,7 @@ std::string Refused(uint8_t id, const Bytes& data) {
   return line.substr(0, line.size() - 2) + "fail";
 }
 std::string Get(const Bytes& reply) {
-  return "0 hid get 93 -> " + Padded(0x93, reply) + " ok";
+  return "0 hid get 93 ->" + Padded(0x93, reply) + " ok";
 }
 
 Lines Join(std::initializer_list<Lines> parts) {
@@ -69,53 +55,32 @@ Lines BusCheck(uint8_t chip_id, uint8_t status) {
   return Join({ChipId(chip_id), {Set(0x87, command), Get({status})}});
 }
 
-Bytes Counting(uint8_t first, size_t n) {
-  Bytes bytes(n);
-  for (size_t i = 0; i < n; ++i)
-    bytes[i] = static_cast<uint8_t>(first + i);
-  return bytes;
-}
-
-Bytes Prefixed(uint8_t first, const Bytes& rest) {
-  Bytes bytes{first};
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
-  return bytes;
-}
-
-std::string Status(HResult result) {
+// Three-way, unlike Status in wire_bytes.h: a result other than S_OK or E_FAIL must not pass as
+// E_FAIL.
+std::string Named(HResult result) {
   return result == S_OK ? "S_OK" : result == E_FAIL ? "E_FAIL" : "other";
 }
 
 // The EEPROM at 0x0010.. holds c0 c1 ... cf.
 void EepromContent(emu::Chip& chip) {
-  const Bytes content = Counting(0xC0, 16);
-  std::copy(content.begin(), content.end(), chip.eeprom().memory().begin() + 0x10);
+  EepromHolds(0x10, Counting(0xC0, 16))(chip);
 }
 
 // An EEPROM read of 16 bytes from 0x0010, the word address given in wire order.
-std::string ReadEeprom16(emu::Chip&) {
+std::string ReadEeprom16() {
   uint8_t sub[2] = {0x00, 0x10};
   uint8_t out[16] = {};
   const HResult result = ovVidHidCls_Dev_I2C_Read(0, 0xA0, 2, sub, 16, out);
-  return Status(result) + " " + Hex(out);
+  return Named(result) + Hex(out);
 }
 
-std::string AskChipGen(emu::Chip&) {
+std::string AskChipGen() {
   uint8_t gen = 0;
   const int result = ovVidHidCls_GetDevChipGen(0, &gen);
   return std::to_string(result) + " " + std::to_string(gen);
 }
 
-struct WireCase {
-  const char* name;
-  const char* device;  // --emulate string
-  std::function<void(emu::Chip&)> setup{};
-  std::function<std::string(emu::Chip&)> run{};  // through the public entry points
-  std::string outcome{};
-  Lines trace{};
-};
-
-class WireTraceTest : public EmulatedLibraryTest {};
+class WireTraceTest : public WireCaseTest {};
 
 TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
   const Bytes flash_page = Counting(0x40, 32);
@@ -124,10 +89,10 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
        .device = "hid",
        .setup = [](emu::Chip& chip) { chip.registers().Write(0x12, 4, 0x8D7C6B5A); },
        .run =
-           [](emu::Chip&) {
+           [] {
              uint32_t value = 0;
              const HResult result = ovVidHidCls_Dev_RegRead(0, 0x12, 1, &value);
-             return Status(result) + " " + std::to_string(value);
+             return Named(result) + " " + std::to_string(value);
            },
        .outcome = "S_OK 90",  // only the one byte asked for comes back
        .trace = Join({ChipId(0x51), {Set(0x87, {0x00, 0x12, 0x01, 0x00}), Get({0x5A})}})},
@@ -135,10 +100,10 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
        .device = "hid",
        .setup = [](emu::Chip& chip) { chip.registers().Write(0x123, 1, 0xA5); },
        .run =
-           [](emu::Chip&) {
+           [] {
              uint32_t value = 0;
              const HResult result = ovVidHidCls_Dev_RegRead(0, 0x123, 1, &value);
-             return Status(result) + " " + std::to_string(value);
+             return Named(result) + " " + std::to_string(value);
            },
        .outcome = "S_OK 165",
        .trace = Join({ChipId(0x51), {Set(0x87, {0x08, 0x23, 0x01, 0x01}), Get({0xA5})}})},
@@ -146,20 +111,20 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
        .device = "hid,gen=5",
        .setup = [](emu::Chip& chip) { chip.registers().Write(0x12, 1, 0x5A); },
        .run =
-           [](emu::Chip&) {
+           [] {
              uint32_t value = 0;
              const HResult result = ovVidHidCls_Dev_RegRead(0, 0x12, 1, &value);
-             return Status(result) + " " + std::to_string(value);
+             return Named(result) + " " + std::to_string(value);
            },
        .outcome = "S_OK 90",
        .trace = Join({ChipId(0xB7), {Set(0x87, {0x08, 0x12, 0x00, 0x01}), Get({0x5A})}})},
       {.name = "register write, generation 1",
        .device = "hid",
        .run =
-           [](emu::Chip& chip) {
+           [this] {
              uint32_t value = 0x1234;
              const HResult result = ovVidHidCls_Dev_RegWrite(0, 0x12, 2, &value);
-             return Status(result) + " " + std::to_string(chip.registers().Read(0x12, 2));
+             return Named(result) + " " + std::to_string(Chip().registers().Read(0x12, 2));
            },
        .outcome = "S_OK 4660",
        .trace = {Set(0x87, {0x01, 0x00, 0x00, 0x00}), Set(0x93, {0x12, 0x02, 0x34, 0x12})}},
@@ -190,7 +155,7 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
        .run = ReadEeprom16,
        .outcome = "S_OK c0 c1 c2 c3 c4 c5 c6 c7 c8 c9 ca cb cc cd ce cf",
        .trace = {Set(0x97, {0x0C, 0x00, 0xA0, 0x01, 0x02, 0x00, 0x10, 0x10}),
-                 Get(Prefixed(0x10, Counting(0xC0, 16)))}},  // the count, then the data
+                 Get(Concat({{0x10}, Counting(0xC0, 16)}))}},  // the count, then the data
       {.name = "I2C read on a device that refuses the extended report",
        .device = "hid,gen=5,legacy",
        .setup =
@@ -219,11 +184,11 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
              ASSERT_TRUE(chip.eeprom().Write(write, false, chip.timing().NowUs()));
            },
        .run =
-           [](emu::Chip&) {
+           [] {
              uint8_t sub[2] = {0x10, 0x00};  // low byte first on a generation-1 chip
              uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
              const HResult result = ovVidHidCls_I2C_Read(0xA0, 2, sub, 4, out);
-             return Status(result) + " " + Hex(out);
+             return Named(result) + Hex(out);
            },
        .outcome = "E_FAIL ee ee ee ee",
        .trace = Join({
@@ -239,16 +204,16 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
       {.name = "SPI read with a command",
        .device = "hid",
        .setup =
-           [&](emu::Chip& chip) {
+           [flash_page](emu::Chip& chip) {
              std::copy(flash_page.begin(), flash_page.end(),
                        chip.flash().memory().begin() + 0x1000);
            },
        .run =
-           [](emu::Chip&) {
+           [] {
              uint8_t cmd[4] = {0x03, 0x00, 0x10, 0x00};
              uint8_t out[32] = {};
              const HResult result = ovVidHidCls_Dev_SPI_CmdRead(0, 0, 1, 4, cmd, 32, out);
-             return Status(result) + " " + Hex(std::span(out).subspan(30));
+             return Named(result) + Hex(std::span(out).subspan(30));
            },
        .outcome = "S_OK 5e 5f",
        .trace = {Set(0x87, {0x0B, 0x00, 0x00, 0x00}),
@@ -257,7 +222,7 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
       {.name = "custom command read",
        .device = "hid",
        .run =
-           [](emu::Chip&) {
+           [] {
              CustomCmdBuffer buffer;
              buffer.Code = 0xEE;
              buffer.Operands[0] = 0x00;
@@ -265,19 +230,13 @@ TEST_F(WireTraceTest, EachRequestIsItsExactReportSequence) {
              buffer.Operands[2] = 0x01;
              const HResult result = ovVidHidCls_Custom_CMD_Read(0, &buffer);
              // The reply replaces the operands; the code stays.
-             return Status(result) + " " + Hex(std::span(&buffer.Code, 4));
+             return Named(result) + Hex(std::span(&buffer.Code, 4));
            },
        .outcome = "S_OK ee 00 00 00",
        .trace = {Set(0x97, {0x1D, 0x00, 0x05, 0x01}), Get({})}},
   };
 
-  for (const WireCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Attach({c.device});
-    if (c.setup) c.setup(Chip());
-    EXPECT_EQ(c.run(Chip()), c.outcome);
-    EXPECT_THAT(TakeTrace(), ElementsAreArray(c.trace));
-  }
+  Check(cases);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devlib/core/library_state.h"
+#include "devlib/transport/xu_ks.h"
 
 namespace devlib {
 namespace {
@@ -64,27 +65,12 @@ bool NodeSupports(port::KsFilter* filter, const Guid& set, uint32_t node) {
   return probe->KsProperty(property, {}, &returned) == port::kSOk;
 }
 
-// The device-specific nodes of the filter's topology, in node order.
-std::vector<uint32_t> DevSpecificNodes(port::KsFilter* filter) {
-  std::vector<uint32_t> nodes;
-  port::KsRef<port::KsTopology> topology;
-  if (!port::Succeeded(filter->QueryTopology(topology.Out())) || !topology) return nodes;
-  uint32_t count = 0;
-  if (!port::Succeeded(topology->NodeCount(&count))) return nodes;
-  for (uint32_t i = 0; i < count; ++i) {
-    Guid type;
-    if (port::Succeeded(topology->NodeType(i, &type)) && type == port::kNodeTypeDevSpecific)
-      nodes.push_back(i);
-  }
-  return nodes;
-}
-
 }  // namespace
 
 int FindXuNode(port::KsFilter* filter, port::KsControl** ks, int* node) {
   *ks = nullptr;
   if (filter == nullptr) return -1;
-  const std::vector<uint32_t> nodes = DevSpecificNodes(filter);
+  const std::vector<uint32_t> nodes = ks_DevSpecificNodes(filter);
   for (int variant = 0; variant < kXuVariantCount; ++variant) {
     for (const uint32_t i : nodes) {
       if (!NodeSupports(filter, kXuVariants[static_cast<size_t>(variant)].propertySet, i)) continue;
@@ -99,7 +85,7 @@ int FindXuNode(port::KsFilter* filter, port::KsControl** ks, int* node) {
 int FindXuNodeVariant0(port::KsFilter* filter, port::KsControl** ks) {
   *ks = nullptr;
   if (filter == nullptr) return 0;
-  const std::vector<uint32_t> nodes = DevSpecificNodes(filter);
+  const std::vector<uint32_t> nodes = ks_DevSpecificNodes(filter);
   if (nodes.empty() || !NodeSupports(filter, kXuVariants[0].propertySet, nodes.front())) return 0;
   if (!port::Succeeded(filter->QueryControl(ks)) || *ks == nullptr) return 0;
   g_library.xu_node_id[kXuVariants[0].nodeIdSlot] = static_cast<int>(nodes.front());

@@ -1,5 +1,7 @@
 // Which transport serves which device kind.
 #include "devlib/core/dispatch.h"
+
+#include "devlib/core/current_xu.h"
 #include "devlib/transport/bdaks.h"
 #include "devlib/transport/hidreg.h"
 #include "devlib/transport/hidreq.h"
@@ -30,11 +32,6 @@ constexpr TransportOps kHidOps{
 // the maker's unit; variant 1 the VX5210 unit, whose register write and I2C commands also serve
 // variant 2, which has no register read. SPI steps use the maker's unit whatever the variant;
 // custom commands choose by variant themselves; parameters fail.
-int CurrentVariant() {
-  const DeviceEntry* slot = DeviceSlot(g_library.current_device);
-  return slot != nullptr ? slot->XuVariant : -1;
-}
-
 // Variant 0 goes to its own operation, 1 to the VX5210 one, 2 to it only where given.
 template <typename Record, int (*Variant0)(void*, Record*), int (*Vx)(void*, Record*),
           bool kVariant2>

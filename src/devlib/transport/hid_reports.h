@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "devlib/transport/byte_parts.h"
 #include "devlib/transport/hiddev.h"
 #include "devlib/transport/hidreg.h"
 
@@ -50,11 +51,7 @@ class Builder {
   size_t used_ = 0;
 };
 
-inline uint8_t Low(uint32_t value) {
-  return static_cast<uint8_t>(value);
-}
-inline uint8_t High(uint32_t value) {
-  return static_cast<uint8_t>(value >> 8);
-}
+using devlib::High;
+using devlib::Low;
 
 }  // namespace devlib::hid_reports

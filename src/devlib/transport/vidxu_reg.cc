@@ -4,6 +4,7 @@
 
 #include "devlib/core/chip_gen.h"
 #include "devlib/core/log.h"
+#include "devlib/transport/byte_parts.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
 
@@ -14,13 +15,6 @@ constexpr uint8_t kMaxRegisterBytes = 4;
 
 bool ValidRequest(const RegRequest* request) {
   return request != nullptr && request->Len >= 1 && request->Len <= kMaxRegisterBytes;
-}
-
-uint8_t Low(uint16_t value) {
-  return static_cast<uint8_t>(value);
-}
-uint8_t High(uint16_t value) {
-  return static_cast<uint8_t>(value >> 8);
 }
 
 uint32_t LittleEndian(std::span<const uint8_t> bytes) {
@@ -34,10 +28,6 @@ uint32_t LittleEndian(std::span<const uint8_t> bytes) {
 void PutValue(const RegRequest& request, std::span<uint8_t> out) {
   for (size_t i = 0; i < request.Len; ++i)
     out[i] = static_cast<uint8_t>(request.Value >> (8 * i));
-}
-
-unsigned U(uint32_t value) {
-  return static_cast<unsigned>(value);
 }
 
 // A get of Len bytes into Value.

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "devlib/core/library_state.h"
+#include "devlib/core/current_xu.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
 #include "devlib/transport/vidxu_vx.h"
@@ -11,11 +11,6 @@ namespace devlib {
 namespace {
 
 constexpr size_t kSpiHeader = 3;  // target, count, EndFlag
-
-int CurrentVariant() {
-  const DeviceEntry* slot = DeviceSlot(g_library.current_device);
-  return slot != nullptr ? slot->XuVariant : -1;
-}
 
 }  // namespace
 

@@ -6,9 +6,10 @@
 #include <array>
 #include <span>
 
-#include "devlib/core/library_state.h"
+#include "devlib/core/current_xu.h"
 #include "devlib/core/log.h"
 #include "devlib/core/xu_variants.h"
+#include "devlib/transport/byte_parts.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/xub.h"
 #include "platform/clock.h"
@@ -26,18 +27,13 @@ constexpr uint32_t kReplyWaitMs = 5;
 
 using Command = std::array<uint8_t, kXuBlockBytes>;
 
-const XuVariantInfo& Unit() {
-  return kXuVariants[1];
-}
-uint32_t Node() {
-  return static_cast<uint32_t>(g_library.xu_node_id[Unit().nodeIdSlot]);
-}
+constexpr const XuVariantInfo& kUnit = kXuVariants[1];
 int SetCommand(void* handle, const Command& command) {
-  return xu_KsSet(handle, Unit().propertySet, Node(), kCommandControl, command);
+  return xu_KsSet(handle, kUnit.propertySet, XuUnitNode(kUnit), kCommandControl, command);
 }
 int GetReply(void* handle, Command& reply) {
   reply.fill(0);
-  return xu_KsGet(handle, Unit().propertySet, Node(), kCommandControl, reply);
+  return xu_KsGet(handle, kUnit.propertySet, XuUnitNode(kUnit), kCommandControl, reply);
 }
 
 Command Make(uint8_t b0, uint8_t b1, uint8_t b2) {
@@ -46,10 +42,6 @@ Command Make(uint8_t b0, uint8_t b1, uint8_t b2) {
   command[1] = b1;
   command[2] = b2;
   return command;
-}
-
-unsigned U(uint32_t value) {
-  return static_cast<unsigned>(value);
 }
 
 // The I2C command: sub-address bytes (high byte of a two-byte address first in the record,

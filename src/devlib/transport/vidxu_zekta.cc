@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "devlib/core/library_state.h"
+#include "devlib/core/current_xu.h"
 #include "devlib/core/log.h"
 #include "devlib/core/xu_variants.h"
 #include "devlib/transport/vidxu.h"
@@ -23,12 +23,7 @@ constexpr size_t kMaxCount = sizeof(ZektaCmdRecord::Data);
 // A write's data starts at buffer byte 3: operands 2..31.
 constexpr size_t kMaxWriteCount = sizeof(CustomCmdBuffer::Operands) - 2;
 
-const XuVariantInfo& Unit() {
-  return kXuVariants[2];
-}
-uint32_t Node() {
-  return static_cast<uint32_t>(g_library.xu_node_id[Unit().nodeIdSlot]);
-}
+constexpr const XuVariantInfo& kUnit = kXuVariants[2];
 
 std::array<uint8_t, kCommandBytes> CommandBlock(const ZektaCmdRecord& record, uint8_t direction) {
   std::array<uint8_t, kCommandBytes> block{};
@@ -62,8 +57,9 @@ ZektaCmdRecord RecordFor(const CustomCmdBuffer& buffer) {
 int vidxu_Zekta_RegRead(void* handle, ZektaCmdRecord* record) {
   if (record == nullptr || record->Count > kMaxCount) return 0;
   std::array<uint8_t, kDataBytes> data{};
-  if (!xu_KsSet(handle, Unit().propertySet, Node(), kCommandBlock, CommandBlock(*record, kRead)) ||
-      !xu_KsGet(handle, Unit().propertySet, Node(), kDataBlock, data)) {
+  if (!xu_KsSet(handle, kUnit.propertySet, XuUnitNode(kUnit), kCommandBlock,
+                CommandBlock(*record, kRead)) ||
+      !xu_KsGet(handle, kUnit.propertySet, XuUnitNode(kUnit), kDataBlock, data)) {
     Log("vidxu_Zekta_RegRead  Fail");
     return 0;
   }
@@ -79,8 +75,9 @@ int vidxu_Zekta_RegWrite(void* handle, ZektaCmdRecord* record) {
   std::copy_n(record->Data, record->Count, data.begin());
   // The data block's own result is not examined: the command that follows says whether the
   // write happened.
-  xu_KsSet(handle, Unit().propertySet, Node(), kDataBlock, data);
-  if (!xu_KsSet(handle, Unit().propertySet, Node(), kCommandBlock, CommandBlock(*record, kWrite))) {
+  xu_KsSet(handle, kUnit.propertySet, XuUnitNode(kUnit), kDataBlock, data);
+  if (!xu_KsSet(handle, kUnit.propertySet, XuUnitNode(kUnit), kCommandBlock,
+                CommandBlock(*record, kWrite))) {
     Log("vidxu_Zekta_RegRead  Fail");
     return 0;
   }

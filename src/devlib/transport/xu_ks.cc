@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <array>
 
-#include "devlib/core/library_state.h"
+#include "devlib/core/current_xu.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
+#include "devlib/transport/xu_ks.h"
 #include "platform/ks.h"
 
 namespace devlib {
@@ -15,23 +16,42 @@ constexpr size_t kMaxSetBytes = 256;
 
 int Request(void* handle, const Guid& set, uint32_t node, uint32_t selector, uint32_t type,
             std::span<uint8_t> data) {
-  if (handle == nullptr) return 0;
-  const auto property = port::MakeKspNode(set, selector, type | port::kKsPropertyTopology, node);
-  uint32_t returned = 0;
-  // The byte count returned is not examined: the device answers with the control's length.
-  const port::HResult hr =
-      static_cast<port::KsControl*>(handle)->KsProperty(property, data, &returned);
-  return port::Succeeded(hr) ? 1 : 0;
+  return xu_KsRequest(static_cast<port::KsControl*>(handle), set, node, selector, type, data,
+                      port::Succeeded)
+             ? 1
+             : 0;
 }
 
 }  // namespace
+
+bool xu_KsRequest(port::KsControl* control, const Guid& set, uint32_t node, uint32_t selector,
+                  uint32_t type, std::span<uint8_t> data, KsAccepted accepted) {
+  if (control == nullptr) return false;
+  const auto property = port::MakeKspNode(set, selector, type | port::kKsPropertyTopology, node);
+  uint32_t returned = 0;
+  return accepted(control->KsProperty(property, data, &returned));
+}
+
+std::vector<uint32_t> ks_DevSpecificNodes(port::KsFilter* filter) {
+  std::vector<uint32_t> nodes;
+  port::KsRef<port::KsTopology> topology;
+  if (!port::Succeeded(filter->QueryTopology(topology.Out())) || !topology) return nodes;
+  uint32_t count = 0;
+  if (!port::Succeeded(topology->NodeCount(&count))) return nodes;
+  for (uint32_t i = 0; i < count; ++i) {
+    Guid type;
+    if (port::Succeeded(topology->NodeType(i, &type)) && type == port::kNodeTypeDevSpecific)
+      nodes.push_back(i);
+  }
+  return nodes;
+}
 
 const Guid& VidxuUnitSet() {
   return kXuVariants[0].propertySet;
 }
 
 uint32_t VidxuUnitNode() {
-  return static_cast<uint32_t>(g_library.xu_node_id[kXuVariants[0].nodeIdSlot]);
+  return XuUnitNode(kXuVariants[0]);
 }
 
 int VidxuSet(void* handle, uint8_t selector, std::span<const uint8_t> data) {

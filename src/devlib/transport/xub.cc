@@ -3,25 +3,20 @@
 #include "devlib/transport/xub.h"
 
 #include "devlib/core/xu_variants.h"
+#include "devlib/transport/byte_parts.h"
+#include "devlib/transport/xu_ks.h"
 
 namespace devlib {
 namespace {
 
-bool Request(port::KsControl* control, uint8_t selector, uint32_t node, uint32_t type,
-             std::span<uint8_t> data) {
-  if (control == nullptr) return false;
-  const auto property = port::MakeKspNode(kXuVariants[1].propertySet, selector,
-                                          type | port::kKsPropertyTopology, node);
-  uint32_t returned = 0;
-  // Only S_OK counts; the byte count is not examined.
-  return control->KsProperty(property, data, &returned) == port::kSOk;
+// Only S_OK counts.
+bool IsSOk(port::HResult hr) {
+  return hr == port::kSOk;
 }
 
-uint8_t Lo(uint16_t value) {
-  return static_cast<uint8_t>(value);
-}
-uint8_t Hi(uint16_t value) {
-  return static_cast<uint8_t>(value >> 8);
+bool Request(port::KsControl* control, uint8_t selector, uint32_t node, uint32_t type,
+             std::span<uint8_t> data) {
+  return xu_KsRequest(control, kXuVariants[1].propertySet, node, selector, type, data, IsSOk);
 }
 
 // The register-read request of a mode; an unknown mode sends zeros.
@@ -30,13 +25,13 @@ XubBlock RegReadRequest(BridgeMode mode, uint16_t address) {
   switch (mode) {
     case BridgeMode::kMode1:
       request[0] = 0x04;
-      request[1] = Lo(address);
-      request[2] = Hi(address);
+      request[1] = Low(address);
+      request[2] = High(address);
       break;
     case BridgeMode::kMode2:
-      request[0] = Lo(address);
+      request[0] = Low(address);
       request[1] = 0x04;
-      request[2] = Hi(address);
+      request[2] = High(address);
       break;
     case BridgeMode::kUnknown:
       break;
@@ -49,8 +44,8 @@ XubBlock ControlRequest(uint8_t command, uint16_t operand) {
   XubBlock block;
   block.fill(0xFF);
   block[0] = command;
-  block[1] = Lo(operand);
-  block[2] = Hi(operand);
+  block[1] = Low(operand);
+  block[2] = High(operand);
   return block;
 }
 
@@ -94,7 +89,7 @@ bool xub_MemRead(port::KsControl* control, uint8_t* destination, uint16_t addres
   for (uint8_t i = 0; i < count; ++i) {
     uint16_t value = 0;
     if (xub_RegRead(control, &value, static_cast<uint16_t>(address + i)) != kXubOk) return false;
-    destination[i] = Lo(value);
+    destination[i] = Low(value);
   }
   return true;
 }

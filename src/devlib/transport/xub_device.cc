@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devlib/transport/xu_ks.h"
 #include "devlib/transport/xub.h"
 
 namespace devlib {
@@ -54,22 +55,10 @@ int xub_CountDevices() {
 
 int xub_FindXuNode(port::KsFilter* filter, uint32_t* node) {
   if (filter == nullptr || node == nullptr) return kXubNoDevice;
-  port::KsTopology* topology = nullptr;
-  if (!port::Succeeded(filter->QueryTopology(&topology)) || topology == nullptr) return kXubNoMode;
-  int result = kXubNoMode;
-  uint32_t count = 0;
-  if (port::Succeeded(topology->NodeCount(&count))) {
-    for (uint32_t i = 0; i < count; ++i) {
-      port::Guid type;
-      if (port::Succeeded(topology->NodeType(i, &type)) && type == port::kNodeTypeDevSpecific) {
-        *node = i;
-        result = kXubOk;
-        break;
-      }
-    }
-  }
-  topology->Release();
-  return result;
+  const std::vector<uint32_t> nodes = ks_DevSpecificNodes(filter);
+  if (nodes.empty()) return kXubNoMode;
+  *node = nodes.front();
+  return kXubOk;
 }
 
 }  // namespace devlib
