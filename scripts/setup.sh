@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev zlib1g-dev libudev-dev clang-14 libclang-rt-14-dev qt6-base-dev fonts-dejavu-core)
+presets=("$@")
+((${#presets[@]})) || presets=(dev)
+if [[ " ${presets[*]} " == *" win "* ]]; then
+  # the Windows cross-build and Wine to run its programs
+  packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -18,8 +24,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-presets=("$@")
-((${#presets[@]})) || presets=(dev)
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -8,7 +8,9 @@
 #include <random>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -36,7 +38,9 @@ int FinishFile(File file) {
   int failure = 0;
   errno = 0;
   if (std::fflush(file.get()) != 0) failure = ErrnoOr(EIO);
-#ifndef _WIN32
+#ifdef _WIN32
+  if (failure == 0 && _commit(_fileno(file.get())) != 0) failure = ErrnoOr(EIO);
+#else
   if (failure == 0 && fsync(fileno(file.get())) != 0) failure = ErrnoOr(EIO);
 #endif
   if (std::fclose(file.release()) != 0 && failure == 0) failure = ErrnoOr(EIO);

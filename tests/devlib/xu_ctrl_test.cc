@@ -9,6 +9,7 @@
 
 #include "devlib/ovvidhidcls.h"
 #include "platform/clock.h"
+#include "platform/file_search.h"
 #include "platform/virtual_clock.h"
 #include "platform/xu_component.h"
 #include "support/memory_settings.h"
@@ -73,7 +74,8 @@ class XuCtrlTest : public ::testing::Test {
   port::VirtualClock clock;
 };
 
-const char kInstaller[] = "/work/here/Install_XuBridge.exe";
+const std::string kInstaller =
+    std::string("/work/here") + port::PathSeparator() + "Install_XuBridge.exe";
 
 TEST_F(XuCtrlTest, UnprivilegedProcessLeavesRegistrationToTheInstaller) {
   // No installer in the current directory: nothing started.

@@ -1,8 +1,12 @@
 #include "fwjob/crc32.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+#ifdef PELIROW_ZLIB_REFERENCE
 #include <zlib.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -79,7 +83,7 @@ TEST(FirmwareChecksum, ImageCasesAsFilesAndBuffers) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path path = dir.path() / "image.bin";
     WriteFile(path, c.file);
-    EXPECT_EQ(fwjob_CheckFile(path.c_str()), c.passes);
+    EXPECT_EQ(fwjob_CheckFile(path.string().c_str()), c.passes);
     const size_t loaded = std::min(c.file.size(), kFwjobImageMaxBytes);
     EXPECT_EQ(fwjob_CheckImage(c.file.data(), loaded), c.passes);
 
@@ -95,13 +99,16 @@ TEST(FirmwareChecksum, ImageCasesAsFilesAndBuffers) {
 
 TEST(FirmwareChecksum, FilesThatAreNoImagesFail) {
   const testing_support::TempDir dir;
+  EXPECT_FALSE(fwjob_CheckFile((dir.path() / "missing.bin").string().c_str()));
+  EXPECT_FALSE(fwjob_CheckFile(dir.path().string().c_str()));
+#ifndef _WIN32
   const std::filesystem::path fifo = dir.path() / "fifo.bin";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(fwjob_CheckFile((dir.path() / "missing.bin").c_str()));
-  EXPECT_FALSE(fwjob_CheckFile(dir.path().c_str()));
   EXPECT_FALSE(fwjob_CheckFile(fifo.c_str()));  // and returns: nobody will ever write to it
+#endif
 }
 
+#ifdef PELIROW_ZLIB_REFERENCE
 TEST(FirmwareChecksum, MatchesZlibAndContinues) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 200; ++round) {
@@ -119,5 +126,6 @@ TEST(FirmwareChecksum, MatchesZlibAndContinues) {
   }
   EXPECT_EQ(fwjob_Crc32(0x12345678, nullptr, 0), 0x12345678u);
 }
+#endif
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_P(UploadSequenceTest, PostsItsSequenceAndWritesTheMemoryIntoTheFile) {
   const Bytes file = testing_support::ReadFileBytes(Path("up.bin"));
   EXPECT_TRUE(file == c.file(Eeprom(), Flash())) << "file of " << file.size() << " bytes";
   if (c.checksummed) {
-    EXPECT_TRUE(fwjob_CheckFile(Path("up.bin").c_str()));
+    EXPECT_TRUE(fwjob_CheckFile(Path("up.bin").string().c_str()));
   }
   EXPECT_EQ(FilesInDir(), 1u) << "nothing but the file is left in its folder";
 }
@@ -286,7 +286,7 @@ TEST_F(UploadWorkersTest, StartRefusesSizesOverTheWorkersBuffer) {
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(thread->Wait(60000));
     EXPECT_EQ(Verdict(), PROG_UPLOAD_OK);
-    EXPECT_TRUE(fwjob_CheckFile(Path("up.bin").c_str()));
+    EXPECT_TRUE(fwjob_CheckFile(Path("up.bin").string().c_str()));
   }
   fwjob_CloseDevice();
 }

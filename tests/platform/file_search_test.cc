@@ -27,7 +27,11 @@ TEST(FileSearchTest, FindsEveryEntryEndingInBinWhateverItsCase) {
   EXPECT_EQ(port::FindBinFiles(10), (std::vector<std::string>{"A.BIN", "x.bin"}));
   EXPECT_EQ(port::FindBinFiles(1).size(), 1u);
   EXPECT_TRUE(port::FindBinFiles(0).empty());
+#ifdef _WIN32
+  EXPECT_EQ(port::PathSeparator(), '\\');
+#else
   EXPECT_EQ(port::PathSeparator(), '/');
+#endif
 }
 
 TEST(FileSearchTest, EmptyOrVanishedDirectoryFindsNothing) {
@@ -35,9 +39,12 @@ TEST(FileSearchTest, EmptyOrVanishedDirectoryFindsNothing) {
   fs::create_directory(dir.path() / "gone");
   const ScopedCurrentDir in(dir.path() / "gone");
   EXPECT_TRUE(port::FindBinFiles(2).empty());
+#ifndef _WIN32
+  // Windows keeps the current directory from being removed.
   fs::remove(dir.path() / "gone");
   EXPECT_EQ(port::CurrentDirectory(), "");
   EXPECT_TRUE(port::FindBinFiles(2).empty());
+#endif
 }
 
 }  // namespace

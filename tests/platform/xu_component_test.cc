@@ -15,8 +15,13 @@ TEST(XuComponentSystemTest, LoadsAComponentAndReportsAMissingExport) {
   const port::ComponentCall missing = system.CallComponentExport("/nonexistent/xu.so", "x");
   EXPECT_FALSE(missing.loaded);
 
-  // Any shared object will do; the C math library has no registration export.
-  const port::ComponentCall call = system.CallComponentExport("libm.so.6", "DllRegisterServer");
+  // Any shared library will do; these have no registration export.
+#ifdef _WIN32
+  const char* const library = "kernel32.dll";
+#else
+  const char* const library = "libm.so.6";
+#endif
+  const port::ComponentCall call = system.CallComponentExport(library, "DllRegisterServer");
   EXPECT_TRUE(call.loaded);
   EXPECT_FALSE(call.exported);
   EXPECT_TRUE(call.unloaded);

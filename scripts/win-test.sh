@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The Windows build: installs what is missing, cross-builds with mingw-w64 (preset win), runs the
+# test binaries under Wine, then the main job with pelirow.exe under Wine; PASS at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh win
+build=build/win
+
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# One wineserver for every run below, started first and stopped however the script ends.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+
+ctest --preset win -j2 --timeout 900
+PELIROW="wine $build/src/cli/pelirow.exe" WORK="$build/main-job" scripts/main-job.sh

@@ -1,0 +1,14 @@
+// Conversion between the program's narrow strings, which are in the ANSI code page as the C
+// runtime's file functions take them, and the UTF-16 of the wide Win32 calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace port::win32 {
+
+// Empty when the text cannot be converted (as for empty text).
+std::wstring ToWide(std::string_view ansi);
+std::string ToAnsi(std::wstring_view wide);
+
+}  // namespace port::win32
