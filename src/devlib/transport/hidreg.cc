@@ -1,5 +1,6 @@
 // Chip identification, register and parameter access of a HID bridge.
 #include "devlib/transport/hidreg.h"
+#include "devlib/transport/bus_error.h"
 
 #include "devlib/core/chip_gen.h"
 #include "devlib/core/library_state.h"
@@ -118,12 +119,7 @@ int hidreg_ParamWrite(void* handle, RegRequest* request) {
 }
 
 uint32_t hidreg_I2cBusError(void* handle) {
-  constexpr uint32_t kBusErrorBit = 0x10;
-  RegRequest status;
-  status.Index = 0x0005;
-  status.Len = 1;
-  if (!hidreg_RegRead(handle, &status)) return kBusErrorBit;
-  return status.Value & kBusErrorBit;
+  return I2cBusErrorVia(hidreg_RegRead, handle);
 }
 
 }  // namespace devlib

@@ -4,6 +4,7 @@
 
 #include "devlib/core/chip_gen.h"
 #include "devlib/core/log.h"
+#include "devlib/transport/bus_error.h"
 #include "devlib/transport/byte_parts.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
@@ -198,12 +199,7 @@ int vidxu_GetChipGen(void* handle, uint8_t* gen) {
 }
 
 uint32_t vidxu_I2cBusError(void* handle) {
-  constexpr uint32_t kBusErrorBit = 0x10;
-  RegRequest status;
-  status.Index = 0x0005;
-  status.Len = 1;
-  if (!vidxu_RegRead(handle, &status)) return kBusErrorBit;
-  return status.Value & kBusErrorBit;
+  return I2cBusErrorVia(vidxu_RegRead, handle);
 }
 
 }  // namespace devlib
