@@ -7,15 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace cli {
 
 // A surrogate without its partner becomes U+FFFD, so the result is always valid UTF-8.
 std::string Utf8FromUtf16(std::u16string_view text);
 
-// Length of the valid UTF-8 sequence at the start of text and its code point in *code, or 0 when
-// text does not start with one (overlong forms, surrogates and values past U+10FFFF are not
-// valid).
-size_t DecodeUtf8(std::string_view text, char32_t* code);
+using port::DecodeUtf8;
 
 // nullopt when text is not valid UTF-8.
 std::optional<std::u16string> Utf16FromUtf8(std::string_view text);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/udev_device.h"
+#include "platform/utf8.h"
 
 namespace port {
 namespace {
@@ -109,40 +110,17 @@ std::u16string UvcDevicePath(uint16_t vendor_id, uint16_t product_id, uint8_t in
 
 std::u16string Utf16FromSysfs(const std::string& text) {
   std::u16string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    char32_t code = length == 1   ? lead
-                    : length == 2 ? lead & 0x1F
-                    : length == 3 ? lead & 0x0F
-                                  : lead & 0x07;
-    bool valid = length != 0 && at + length <= text.size();
-    for (size_t i = 1; valid && i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      valid = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are malformed too.
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid =
-        valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (!valid) {
-      out.push_back(u'\uFFFD');
-      ++at;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(rest, &code);
+    if (length == 0) {
+      out.push_back(u'\uFFFD');  // one per malformed byte
+      rest.remove_prefix(1);
       continue;
     }
-    if (code >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-    at += length;
+    AppendUtf16(out, code);
+    rest.remove_prefix(length);
   }
   return out;
 }
