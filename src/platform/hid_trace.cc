@@ -1,7 +1,5 @@
 #include "platform/hid_trace.h"
 
-#include <algorithm>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -10,20 +8,7 @@ namespace port {
 // What the trace layer and the devices it opened share; devices may outlive the layer.
 struct HidTraceBackend::Shared {
   std::shared_ptr<TraceLog> log;
-  std::mutex mutex;
-  std::vector<std::string> numbered;  // paths in index order since the last enumeration
-
-  void Restart() {
-    const std::lock_guard lock(mutex);
-    numbered.clear();
-  }
-  int IndexOf(std::string_view path) {
-    const std::lock_guard lock(mutex);
-    const auto it = std::find(numbered.begin(), numbered.end(), path);
-    if (it != numbered.end()) return static_cast<int>(it - numbered.begin());
-    numbered.emplace_back(path);
-    return static_cast<int>(numbered.size() - 1);
-  }
+  TraceDeviceNumbers numbers;  // by path
 };
 
 namespace {
@@ -40,13 +25,6 @@ const char* OpWord(HidTraceOp op) {
     default:
       return "get-input";
   }
-}
-
-void AppendByte(std::string& out, uint8_t byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += ' ';
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
 }
 
 class TracedHidDevice final : public HidDevice {
@@ -87,7 +65,7 @@ class TracedHidDevice final : public HidDevice {
   int Index() {
     // A query-only handle is numbered when it first moves a report, which the library never
     // does; the handles it uses got their number when they were opened.
-    if (!index_) index_ = shared_->IndexOf(path_);
+    if (!index_) index_ = shared_->numbers.IndexOf(path_);
     return *index_;
   }
 
@@ -115,13 +93,10 @@ class TracedHidDevice final : public HidDevice {
 std::string FormatHidTrace(int device, HidTraceOp op, uint8_t report_id,
                            std::span<const uint8_t> data, bool ok) {
   std::string line = std::to_string(device) + " hid " + OpWord(op);
-  AppendByte(line, report_id);
+  AppendTraceBytes(line, std::span(&report_id, 1));
   const bool get = op == HidTraceOp::kGetFeature || op == HidTraceOp::kGetInput;
   if (get && ok) line += " ->";
-  if (!get || ok) {
-    for (const uint8_t byte : data)
-      AppendByte(line, byte);
-  }
+  if (!get || ok) AppendTraceBytes(line, data);
   line += ok ? " ok" : " fail";
   return line;
 }
@@ -134,7 +109,7 @@ HidTraceBackend::HidTraceBackend(HidBackend& inner, std::shared_ptr<TraceLog> lo
 HidTraceBackend::~HidTraceBackend() = default;
 
 std::vector<std::string> HidTraceBackend::Enumerate() {
-  shared_->Restart();
+  shared_->numbers.Restart();
   return inner_.Enumerate();
 }
 
@@ -142,7 +117,7 @@ std::unique_ptr<HidDevice> HidTraceBackend::Open(std::string_view path, HidOpenF
   std::unique_ptr<HidDevice> device = inner_.Open(path, flags);
   if (!device) return nullptr;
   std::optional<int> index;
-  if (flags.read || flags.write) index = shared_->IndexOf(path);
+  if (flags.read || flags.write) index = shared_->numbers.IndexOf(path);
   return std::make_unique<TracedHidDevice>(std::move(device), shared_, std::string(path), index);
 }
 

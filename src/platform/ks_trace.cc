@@ -1,8 +1,6 @@
 #include "platform/ks_trace.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -10,33 +8,10 @@ namespace port {
 
 struct KsTraceBackend::Shared {
   std::shared_ptr<TraceLog> log;
-  std::mutex mutex;
-  std::vector<std::string> numbered;  // device keys in index order since the last enumeration
-
-  void Restart() {
-    const std::lock_guard lock(mutex);
-    numbered.clear();
-  }
-  // The device's number; a device that has not answered yet gets one only when answered is set.
-  int IndexOf(const std::string& key, bool answered) {
-    const std::lock_guard lock(mutex);
-    const auto it = std::find(numbered.begin(), numbered.end(), key);
-    if (it != numbered.end()) return static_cast<int>(it - numbered.begin());
-    if (answered) numbered.push_back(key);
-    return static_cast<int>(answered ? numbered.size() - 1 : numbered.size());
-  }
+  TraceDeviceNumbers numbers;  // by the backend's device key
 };
 
 namespace {
-
-void AppendBytes(std::string& out, std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (const uint8_t byte : bytes) {
-    out += ' ';
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0xF];
-  }
-}
 
 std::span<const uint8_t> From(std::span<const uint8_t> bytes, size_t offset) {
   return bytes.size() > offset ? bytes.subspan(offset) : std::span<const uint8_t>();
@@ -56,7 +31,7 @@ class TracedKsControl final : public KsRefCounted<KsControl> {
     const HResult hr = inner_->KsProperty(property, data, bytes_returned);
     const auto header = ParseKsProperty(sent);
     const bool get = header && (header->flags & kKsPropertyGet) != 0;
-    const int index = shared_->IndexOf(key_, hr == kSOk);
+    const int index = shared_->numbers.IndexOf(key_, hr == kSOk);
     // A get shows what came back; a set what went out.
     shared_->log->WriteLine(FormatKsTrace(
         index, sent, get ? std::span<const uint8_t>(data) : std::span<const uint8_t>(data_sent),
@@ -119,15 +94,15 @@ std::string FormatKsTrace(int device, std::span<const uint8_t> property,
       }
       line += text;
       if (get && hr == kSOk) line += " ->";
-      if (!support && (!get || hr == kSOk)) AppendBytes(line, data);
+      if (!support && (!get || hr == kSOk)) AppendTraceBytes(line, data);
     } else {
       std::snprintf(text, sizeof text, " ks %08x %s %04x", static_cast<unsigned>(header->set.Data1),
                     op, static_cast<unsigned>(header->id & 0xFFFF));
       line += text;
-      AppendBytes(line, From(property, kKsPropertyBytes));
+      AppendTraceBytes(line, From(property, kKsPropertyBytes));
       if (get && hr == kSOk) {
         line += " ->";
-        AppendBytes(line, From(data, kKsPropertyBytes));
+        AppendTraceBytes(line, From(data, kKsPropertyBytes));
       }
     }
   }
@@ -148,7 +123,7 @@ KsTraceBackend::KsTraceBackend(KsBackend& inner, std::shared_ptr<TraceLog> log)
 KsTraceBackend::~KsTraceBackend() = default;
 
 HResult KsTraceBackend::EnumerateCategory(const Guid& category, std::vector<KsMoniker>* devices) {
-  shared_->Restart();
+  shared_->numbers.Restart();
   return inner_.EnumerateCategory(category, devices);
 }
 

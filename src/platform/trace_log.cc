@@ -1,5 +1,6 @@
 #include "platform/trace_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -28,6 +29,29 @@ void TraceLog::WriteLine(std::string_view line) {
   text += '\n';
   stream_->write(text.data(), static_cast<std::streamsize>(text.size()));
   stream_->flush();
+}
+
+void AppendTraceBytes(std::string& out, std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const uint8_t byte : bytes) {
+    out += ' ';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  }
+}
+
+void TraceDeviceNumbers::Restart() {
+  const std::lock_guard lock(mutex_);
+  numbered_.clear();
+}
+
+int TraceDeviceNumbers::IndexOf(std::string_view key, bool answered) {
+  const std::lock_guard lock(mutex_);
+  const auto it = std::find(numbered_.begin(), numbered_.end(), key);
+  if (it != numbered_.end()) return static_cast<int>(it - numbered_.begin());
+  const auto next = static_cast<int>(numbered_.size());
+  if (answered) numbered_.emplace_back(key);
+  return next;
 }
 
 }  // namespace port

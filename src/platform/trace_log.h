@@ -3,12 +3,15 @@
 // device loses none of the lines before it.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace port {
 
@@ -29,6 +32,23 @@ class TraceLog {
   std::mutex mutex_;
   std::unique_ptr<std::ofstream> file_;  // when the log owns its stream
   std::ostream* stream_;
+};
+
+// Each byte as a space and two lowercase hex digits, as every trace line writes bytes.
+void AppendTraceBytes(std::string& out, std::span<const uint8_t> bytes);
+
+// The device numbers of a trace: devices in the order they first answered since the last
+// enumeration, by the backend's name for them.
+class TraceDeviceNumbers {
+ public:
+  void Restart();
+  // The device's number; one that has not answered yet is given the next number but keeps no
+  // place until it answers.
+  int IndexOf(std::string_view key, bool answered = true);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> numbered_;
 };
 
 }  // namespace port
