@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing, then configures and builds the given presets
-# (default: dev). Safe to run again: it installs and rebuilds only what changed.
+# (default: dev); --no-build first only installs. Safe to run again: it installs and rebuilds only
+# what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev zlib1g-dev libudev-dev clang-14 libclang-rt-14-dev qt6-base-dev fonts-dejavu-core)
+build=1
+if [ "${1:-}" = "--no-build" ]; then
+  build=0
+  shift
+fi
 presets=("$@")
 ((${#presets[@]})) || presets=(dev)
 if [[ " ${presets[*]} " == *" win "* ]]; then
@@ -24,6 +30,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+((build)) || exit 0
 for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
