@@ -15,8 +15,10 @@ fi
 presets=("$@")
 ((${#presets[@]})) || presets=(dev)
 if [[ " ${presets[*]} " == *" win "* ]]; then
-  # the Windows cross-build and Wine to run its programs
-  packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine)
+  # the Windows cross-build, Wine to run its programs, a display for the dialog and python3 for
+  # its icon
+  packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
+             xvfb python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -11,10 +11,32 @@ cmake --build "$build"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-# One wineserver for every run below, started first and stopped however the script ends.
+# The dialog's tests need a display: a private Xvfb on a display number it picks itself and
+# writes out once it accepts connections. It and the one wineserver for every run below are
+# stopped however the script ends.
+displayfile="$WINEPREFIX/.xvfb-display"
+rm -f "$displayfile"
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$displayfile" 2>/dev/null &
+xvfb=$!
+trap 'wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$displayfile" ] && break
+  sleep 0.05
+done
+[ -s "$displayfile" ] || { echo "win-test: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$displayfile")"
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1
+# Once per prefix: Wine's fonts (MS Sans Serif among them) where Windows keeps its fonts, and
+# windows that Wine frames itself instead of handing them to a window manager, which Xvfb lacks
+# (Wine would wait for one each time a window goes away).
+if [ ! -e "$WINEPREFIX/.dialog-ready" ]; then
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  for value in Managed Decorated; do
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >/dev/null 2>&1
+  done
+  touch "$WINEPREFIX/.dialog-ready"
+fi
 
 ctest --test-dir "$build" -j2 --timeout 900 --output-on-failure
 PELIROW="wine $build/src/cli/pelirow.exe" WORK="$build/main-job" scripts/main-job.sh

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fwjob/progress.h"
-#include "shell/qt/posted_queue.h"
+#include "shell/posted_queue.h"
 #include "shell/qt/qt_dialog_view.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr int kBurst = 1000;
 
 class BareQueue {
  public:
-  void Push(const shell_qt::PostedMessage& message) {
+  void Push(const shell::PostedMessage& message) {
     std::lock_guard lock(mutex_);
     messages_.push_back(message);
   }
@@ -29,7 +29,7 @@ class BareQueue {
 
  private:
   std::mutex mutex_;
-  std::vector<shell_qt::PostedMessage> messages_;
+  std::vector<shell::PostedMessage> messages_;
 };
 
 // Nanoseconds of one bare push: the best of a few timed bursts.

@@ -105,6 +105,8 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions options;
   CLI::App app("Firmware programming for USB bridge chips.", "pelirow");
+  // Options are "--name" everywhere; on Windows "/path/fw.bin" is a file, not an option.
+  app.allow_windows_style_options(false);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return std::string("pelirow: ") + e.what() + "\nRun with --help for more information.\n";
   });

@@ -16,8 +16,9 @@ enum class DeviceChangeAction : uint8_t { kArrival, kRemoval };
 
 struct DeviceChange {
   DeviceChangeAction action = DeviceChangeAction::kArrival;
-  std::string subsystem;  // "hidraw", "video4linux", or "emulated"
-  std::string node;       // the device node or path; empty when the source has none
+  // "hidraw" or "video4linux" (Linux), "hid", "video" or "bda" (Windows), or "emulated"
+  std::string subsystem;
+  std::string node;  // the device node or path; empty when the source has none
 
   bool operator==(const DeviceChange&) const = default;
 };
@@ -39,8 +40,9 @@ class DeviceChangeWatch {
   virtual ~DeviceChangeWatch() = default;
 };
 
-// Watches the system's hidraw and video4linux nodes on a thread of its own and raises one change
-// per node added or removed. Null when the system offers no monitor.
+// Watches the system's HID and video nodes (Linux: hidraw and video4linux; Windows: HID, video
+// capture and BDA receiver interfaces) on a thread of its own and raises one change per node added
+// or removed. Null when the system offers no monitor.
 std::unique_ptr<DeviceChangeWatch> WatchSystemDeviceChanges();
 
 // What the system monitor makes of one event; nullopt for actions other than add and remove,

@@ -122,6 +122,9 @@ class KsFilter : public KsUnknown {
   virtual HResult QueryName(std::u16string* name) = 0;
   // ISpecifyPropertyPages::GetPages: E_NOINTERFACE for a filter without property pages.
   virtual HResult QueryPropertyPages(std::vector<Guid>* /*pages*/) { return kENoInterface; }
+  // The system's own object behind the filter (an IUnknown* on Windows), borrowed while the filter
+  // lives, for a property frame to show; null where there is none.
+  virtual void* NativeObject() { return nullptr; }
 };
 
 void CountLiveKsObject(int delta);

@@ -62,6 +62,7 @@ class TracedKsFilter final : public KsRefCounted<KsFilter> {
   HResult QueryPropertyPages(std::vector<Guid>* pages) override {
     return inner_->QueryPropertyPages(pages);
   }
+  void* NativeObject() override { return inner_->NativeObject(); }
 
  private:
   KsFilter* const inner_;

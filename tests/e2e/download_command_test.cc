@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,12 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
+
+// std::regex, not MatchesRegex: GoogleTest's own regular expressions on Windows have no
+// bracket expressions.
+MATCHER_P(WholeMatch, pattern, "matches " + std::string(pattern)) {
+  return std::regex_match(arg, std::regex(pattern));
+}
 
 const std::string kDownloadOutput =
     "Erase all EEPROM content, please wait ...\n"
@@ -230,7 +236,7 @@ TEST_F(DownloadTest, JsonGivesOneObject) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProcessResult run = Run(c.device, args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_THAT(Lines(run.out), ElementsAre(MatchesRegex(c.json)));
+    EXPECT_THAT(Lines(run.out), ElementsAre(WholeMatch(c.json)));
   }
 }
 

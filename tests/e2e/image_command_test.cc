@@ -2,8 +2,10 @@
 // leaves behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,43 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
     }
   }
   return entries;
+}
+
+// What only a POSIX system can stage: the cases that need it name why they are skipped on
+// Windows.
+#ifdef _WIN32
+void MakeFifo(const fs::path&) {}
+void MakeUnreadable(const fs::path&) {}
+bool IsRoot() {
+  return false;
+}
+#else
+void MakeFifo(const fs::path& path) {
+  mkfifo(path.c_str(), 0600);
+}
+void MakeUnreadable(const fs::path& path) {
+  chmod(path.c_str(), 0);
+}
+bool IsRoot() {
+  return geteuid() == 0;
+}
+#endif
+constexpr const char* kNoFifos = "Windows has no FIFOs";
+// What the system says of a path that goes on through a file.
+#ifdef _WIN32
+constexpr const char* kThroughAFile = "No such file or directory";
+#else
+constexpr const char* kThroughAFile = "Not a directory";
+#endif
+
+// A JSON string's content for text.
+std::string JsonEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
 class ImageCommand : public ::testing::Test {
@@ -125,12 +164,18 @@ TEST_F(ImageCommand, TheExampleFirmwareIsStamped) {
 }
 
 TEST_F(ImageCommand, JsonReportsStoredAndComputedValues) {
-  // "123456789" after its stored check value; then the same with one stored byte wrong.
+  // "123456789" after its stored check value; then the same with one stored byte wrong. The
+  // name needs escaping: quotes where a file name may hold them, backslashes in Windows paths.
+#ifdef _WIN32
+  const std::string good_name = Path("good '1'.bin");
+#else
+  const std::string good_name = Path("good \"1\".bin");
+#endif
   Bytes image{0x26, 0x39, 0xF4, 0xCB, '1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  WriteBytes(Path("good \"1\".bin"), image);
-  const ProcessResult good = RunPelirow({"--json", "image", "check", Path("good \"1\".bin")});
+  WriteBytes(good_name, image);
+  const ProcessResult good = RunPelirow({"--json", "image", "check", good_name});
   EXPECT_EQ(good.status, 0);
-  EXPECT_EQ(good.out, R"({"file":")" + Path("good \\\"1\\\".bin") +
+  EXPECT_EQ(good.out, R"({"file":")" + JsonEscaped(good_name) +
                           R"(","ok":true,"bytes":13,"stored":3421780262,"computed":3421780262})"
                           "\n");
 
@@ -145,7 +190,7 @@ TEST_F(ImageCommand, JsonReportsStoredAndComputedValues) {
   const ProcessResult stamp =
       RunPelirow({"--json", "image", "stamp", Path("bad.bin"), Path("o.bin")});
   EXPECT_EQ(stamp.status, 0);
-  EXPECT_EQ(stamp.out, R"({"file":")" + Path("o.bin") +
+  EXPECT_EQ(stamp.out, R"({"file":")" + JsonEscaped(Path("o.bin")) +
                            R"(","bytes":13,"checksum":3421780262})"
                            "\n");
 }
@@ -158,6 +203,7 @@ struct BadInput {
   std::vector<std::string> args;
   const char* message;
   bool needs_non_root = false;
+  const char* not_on_windows = nullptr;  // why Windows cannot stage the case
 };
 
 void File(const fs::path& path, size_t size) {
@@ -177,20 +223,28 @@ std::vector<BadInput> BadInputs() {
        {"image", "check", "$D/sub"},
        "sub: is a directory"},
       {"CheckFifo",
-       [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); },
+       [](const fs::path& d) { MakeFifo(d / "fifo"); },
        {"image", "check", "$D/fifo"},
-       "fifo: not a regular file"},
-      {"CheckThroughAFile", good, {"image", "check", "$D/a.bin/x.bin"}, "Not a directory"},
+       "fifo: not a regular file",
+       false,
+       kNoFifos},
+      {"CheckThroughAFile", good, {"image", "check", "$D/a.bin/x.bin"}, kThroughAFile},
       {"CheckUnreadable",
        [](const fs::path& d) {
          File(d / "a.bin", 64);
-         chmod((d / "a.bin").c_str(), 0);
+         MakeUnreadable(d / "a.bin");
        },
        {"image", "check", "$D/a.bin"},
        "a.bin: cannot open: Permission denied",
-       true},
+       true,
+       "a file's mode cannot take reading away from its owner on Windows"},
       // Opens, then fails to read, even for root.
-      {"CheckReadError", nullptr, {"image", "check", "/proc/self/mem"}, "cannot read"},
+      {"CheckReadError",
+       nullptr,
+       {"image", "check", "/proc/self/mem"},
+       "cannot read",
+       false,
+       "Windows has no /proc/self/mem"},
       {"CheckThreeBytes",
        [](const fs::path& d) { File(d / "a.bin", 3); },
        {"image", "check", "$D/a.bin"},
@@ -210,9 +264,11 @@ std::vector<BadInput> BadInputs() {
        {"image", "stamp", "$D/a.bin", "$D/out.bin"},
        "larger than 262144 bytes"},
       {"StampFifo",
-       [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); },
+       [](const fs::path& d) { MakeFifo(d / "fifo"); },
        {"image", "stamp", "$D/fifo", "$D/out.bin"},
-       "not a regular file"},
+       "not a regular file",
+       false,
+       kNoFifos},
       {"StampBadInputKeepsOldOutput",
        with_out,
        {"image", "stamp", "$D/a.bin", "$D/out.bin"},
@@ -231,7 +287,7 @@ std::vector<BadInput> BadInputs() {
       {"StampThroughAFile",
        good,
        {"image", "stamp", "$D/a.bin", "$D/a.bin/out.bin"},
-       "Not a directory"},
+       kThroughAFile},
       {"StampMissingOut", good, {"image", "stamp", "$D/a.bin"}, "OUT is required"},
       {"LogIntoMissingFolder",
        good,
@@ -252,9 +308,10 @@ class BadInputTest : public ImageCommand, public ::testing::WithParamInterface<B
 
 TEST_P(BadInputTest, IsRefusedAndChangesNothing) {
   const BadInput& c = GetParam();
-  if (c.needs_non_root && geteuid() == 0) {
-    GTEST_SKIP() << "root reads files whatever their mode";
-  }
+#ifdef _WIN32
+  if (c.not_on_windows != nullptr) GTEST_SKIP() << c.not_on_windows;
+#endif
+  if (c.needs_non_root && IsRoot()) GTEST_SKIP() << "root reads files whatever their mode";
   if (c.setup) c.setup(dir_.path());
   std::vector<std::string> args;
   for (std::string arg : c.args) {

@@ -15,7 +15,13 @@ namespace {
 class NoDeviceTest : public JobTest {};
 
 TEST_F(NoDeviceTest, ListAndDownloadEndWithNoUsbDeviceFound) {
-  if (RunPelirow({"list"}).status == 0) GTEST_SKIP() << "a bridge is attached to this machine";
+  // Wine, given a display, shows a virtual mouse and keyboard of its own (VID 0x845e) as HID
+  // interfaces; without the bridge's feature reports they must never be listed.
+  const ProcessResult probe = RunPelirow({"list"});
+  if (probe.status == 0) {
+    EXPECT_EQ(probe.out.find(" 845e:"), std::string::npos) << probe.out;
+    GTEST_SKIP() << "a bridge is attached to this machine";
+  }
   const Bytes image = Firmware(1024, 3);
   const std::string file = Write("fw.bin", image);
   const std::vector<std::vector<std::string>> runs = {{"list"}, {"download", file}};

@@ -1,77 +1,52 @@
 #include "e2e/pelirow_process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
-#include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace e2e {
+
+std::string PelirowPath() {
+#ifdef _WIN32
+  constexpr const char* kName = "/pelirow.exe";
+#else
+  constexpr const char* kName = "/pelirow";
+#endif
+  const char* dir = std::getenv("PELIROW_BIN_DIR");
+  return dir != nullptr && dir[0] != '\0' ? std::string(dir) + kName : std::string();
+}
+
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+#ifdef _WIN32
+// A Windows program's text streams end each line with "\r\n"; the tests compare the text. A
+// line end without its "\r" would mean output that bypassed the text stream, and fails.
+std::string TextOf(const std::string& stream, const char* name) {
+  std::string text;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] == '\r' && i + 1 < stream.size() && stream[i + 1] == '\n') continue;
+    if (stream[i] == '\n' && (i == 0 || stream[i - 1] != '\r')) {
+      ADD_FAILURE() << name << " has a line end without \\r: " << stream;
+    }
+    text += stream[i];
+  }
+  return text;
 }
+#endif
 
 }  // namespace
 
-std::string PelirowPath() {
-  const char* dir = std::getenv("PELIROW_BIN_DIR");
-  return dir != nullptr && dir[0] != '\0' ? std::string(dir) + "/pelirow" : std::string();
-}
-
 ProcessResult RunPelirow(const std::vector<std::string>& args, int timeout_ms) {
-  ProcessResult result;
   const std::string binary = PelirowPath();
-  if (binary.empty()) return result;
-
-  // Output goes to files, not pipes, so a chatty child can never block on a full pipe.
-  const testing_support::TempDir capture;
-  const std::string out_path = (capture.path() / "out").string();
-  const std::string err_path = (capture.path() / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
-      wait_status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (wait_status != -1 && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = ReadText(out_path);
-  result.err = ReadText(err_path);
+  if (binary.empty()) return {};
+#ifdef _WIN32
+  ProcessResult result = testing_support::RunChild(binary, args, timeout_ms);
+  result.out = TextOf(result.out, "standard output");
+  result.err = TextOf(result.err, "standard error");
   return result;
+#else
+  return testing_support::RunChild(binary, args, timeout_ms);
+#endif
 }
 
 }  // namespace e2e

@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace e2e {
 
-struct ProcessResult {
-  int status = -1;  // exit status; -1 when it did not exit normally within the time limit
-  std::string out;
-  std::string err;
-};
+using ProcessResult = testing_support::ChildResult;
 
 // The binary's path, or an empty string when PELIROW_BIN_DIR is not set.
 std::string PelirowPath();

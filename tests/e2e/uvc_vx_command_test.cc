@@ -60,7 +60,8 @@ TEST_F(UvcVxCommandTest, DownloadFailsBeforeAnythingReachesTheEeprom) {
   Bytes eeprom = Pattern(kEepromBytes, 7);
   SetEeprom(eeprom);
   const std::string image = Write("fw.bin", Firmware(4096, 3));
-  const ProcessResult run = Run("uvc-vx", {"download", image});
+  // The slower timing keeps the 3000 ms of retries to a few hundred transfers.
+  const ProcessResult run = Run("uvc-vx,timing=usb-fs", {"download", image});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 2u) << run.out;

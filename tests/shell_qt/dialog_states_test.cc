@@ -49,15 +49,9 @@ TEST_F(QtDialogStatesTest, WithoutEmulationAndNoBridgeAttachedInitialisationFail
 }
 
 TEST_F(QtDialogStatesTest, ADownloadShowsItsProgressAndAGreenPass) {
-  // A device with firmware v12.34 in its EEPROM (boot header page 0, version at 0x154), and
-  // real-time latencies, so that the job is still running when the window is looked at.
-  std::vector<uint8_t> eeprom(32 * 1024, 0xFF);
-  eeprom[1] = 0;
-  eeprom[0x154] = 0x12;
-  eeprom[0x155] = 0x34;
-  std::filesystem::create_directory(Folder() / "dev");
-  testing_support::WriteFileBytes(Folder() / "dev" / "eeprom.bin", eeprom);
-  Plug({"hid,timing=usb-fs,realtime,state=" + (Folder() / "dev").string()});
+  // A device with firmware v12.34 in its EEPROM, and real-time latencies, so that the job is
+  // still running when the window is looked at.
+  Plug({"hid,timing=usb-fs,realtime,state=" + StateWithVersion(0x12, 0x34)});
   Write("a.bin", shell_test::Image(2048));
   Open();
   Grab("ready");

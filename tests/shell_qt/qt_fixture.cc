@@ -7,18 +7,11 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "devlib/core/library_state.h"
-#include "fwjob/job_state.h"
-#include "platform/settings.h"
-
 namespace shell_qt_test {
 
 using shell_qt::QtDialogView;
 
-QtDialogTest::QtDialogTest() : cwd_(work_.path()) {
-  devlib::ResetLibraryStateForTest();
-  ResetFwJobStateForTest();
-  port::InstallSettings(&settings_);
+QtDialogTest::QtDialogTest() {
   QtDialogView::AnswerMessageBoxesWith([this](const QMessageBox& box) {
     boxes_.push_back({box.windowTitle().toStdString(), box.text().toStdString(),
                       box.standardButtons().testFlag(QMessageBox::Cancel)});
@@ -34,19 +27,12 @@ QtDialogTest::~QtDialogTest() {
   view_.reset();
   dialog_.reset();
   hotPlug_.reset();
-  if (session_) session_->Finish(nullptr);
-  session_.reset();
   QtDialogView::AnswerMessageBoxesWith(nullptr);
-  port::InstallSettings(nullptr);
-  ResetFwJobStateForTest();
-  devlib::ResetLibraryStateForTest();
 }
 
 void QtDialogTest::Plug(const std::vector<std::string>& devices) {
-  std::string error;
-  session_ = port::EmulationSession::Start(devices, &error);
-  ASSERT_NE(session_, nullptr) << error;
-  hotPlug_ = std::make_unique<shell_qt::EmulatedHotPlug>(*session_);
+  ASSERT_NO_FATAL_FAILURE(StartSession(devices));
+  hotPlug_ = std::make_unique<shell_qt::EmulatedHotPlug>(Session());
 }
 
 QtDialogView& QtDialogTest::Open() {
@@ -98,10 +84,6 @@ std::string QtDialogTest::Text(int id) const {
 
 bool QtDialogTest::Enabled(int id) const {
   return view_->Control(id)->isEnabled();
-}
-
-void QtDialogTest::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-  testing_support::WriteFileBytes(work_.path() / name, bytes);
 }
 
 }  // namespace shell_qt_test

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QString>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,11 +14,10 @@
 #include <vector>
 
 #include "platform/emulated/emulation_session.h"
+#include "shell/dialog_environment.h"
 #include "shell/pelirow_dlg.h"
 #include "shell/qt/emulated_hot_plug.h"
 #include "shell/qt/qt_dialog_view.h"
-#include "support/memory_settings.h"
-#include "support/temp_dir.h"
 
 namespace shell_qt_test {
 
@@ -30,7 +28,7 @@ struct ShownBox {
   bool operator==(const ShownBox&) const = default;
 };
 
-class QtDialogTest : public ::testing::Test {
+class QtDialogTest : public ::testing::Test, protected shell_test::DialogEnvironment {
  protected:
   QtDialogTest();
   ~QtDialogTest() override;
@@ -41,7 +39,6 @@ class QtDialogTest : public ::testing::Test {
   shell_qt::QtDialogView& Open();
   shell_qt::QtDialogView& View() { return *view_; }
   CPelirowDlg& Dialog() { return *dialog_; }
-  port::EmulationSession& Session() { return *session_; }
   shell_qt::EmulatedHotPlug& HotPlug() { return *hotPlug_; }
 
   // Runs the event loop until done() holds; false after the time-out.
@@ -57,19 +54,12 @@ class QtDialogTest : public ::testing::Test {
 
   std::string Text(int id) const;
   bool Enabled(int id) const;
-  // A file in the working folder.
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes);
-  const std::filesystem::path& Folder() const { return work_.path(); }
 
   std::vector<ShownBox> boxes_;
   // Answers of the next message boxes; OK after them.
   std::deque<int> answers_;
-  testing_support::MemorySettings settings_;
 
  private:
-  testing_support::TempDir work_;
-  testing_support::ScopedCurrentDir cwd_;
-  std::unique_ptr<port::EmulationSession> session_;
   std::unique_ptr<shell_qt::EmulatedHotPlug> hotPlug_;
   std::unique_ptr<CPelirowDlg> dialog_;
   std::unique_ptr<shell_qt::QtDialogView> view_;

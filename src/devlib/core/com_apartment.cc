@@ -2,8 +2,8 @@
 
 namespace devlib {
 
-// The Windows build pairs CoInitialize(nullptr) / CoUninitialize() here once it talks to
-// DirectShow; the result of the initialisation is ignored either way.
+// Nothing to pair here on any system: the Windows KS backend enters COM for each of its calls and
+// itself keeps alive the apartment that the interfaces it hands out need.
 void InitializeCom() {}
 void UninitializeCom() {}
 

@@ -1,11 +1,17 @@
 #include "platform/win32/hid_device.h"
 
+#include <optional>
 #include <vector>
 
 #include "platform/win32/hid_headers.h"
+#include "platform/win32/hid_overlapped.h"
 
 namespace port::win32 {
 namespace {
+
+// How long a report transfer on an overlapped handle may take; the USB stack gives a control
+// transfer as long.
+constexpr DWORD kReportTimeoutMs = 5000;
 
 template <typename Caps>
 void CopyCommon(const Caps& from, HidCapsCommon& to) {
@@ -80,10 +86,15 @@ bool ReadReportCaps(PHIDP_PREPARSED_DATA data, HIDP_REPORT_TYPE type, USHORT but
 
 class Win32HidDevice final : public HidDevice {
  public:
-  explicit Win32HidDevice(HANDLE handle) : handle_(handle) {}
+  Win32HidDevice(HANDLE handle, bool overlapped) : handle_(handle) {
+    if (overlapped) reader_.emplace(handle);
+  }
   Win32HidDevice(const Win32HidDevice&) = delete;
   Win32HidDevice& operator=(const Win32HidDevice&) = delete;
-  ~Win32HidDevice() override { CloseHandle(handle_); }
+  ~Win32HidDevice() override {
+    reader_.reset();  // the pending read ends before its handle
+    CloseHandle(handle_);
+  }
 
   bool GetAttributes(HidAttributes& attributes) override {
     HIDD_ATTRIBUTES found{};
@@ -124,42 +135,59 @@ class Win32HidDevice final : public HidDevice {
   }
 
   bool SetFeature(std::span<const uint8_t> report) override {
-    return Send(report, HidD_SetFeature);
+    return Send(report, HidD_SetFeature, IOCTL_HID_SET_FEATURE);
   }
-  bool GetFeature(std::span<uint8_t> report) override { return Receive(report, HidD_GetFeature); }
+  bool GetFeature(std::span<uint8_t> report) override {
+    return Receive(report, HidD_GetFeature, IOCTL_HID_GET_FEATURE);
+  }
   bool SetOutputReport(std::span<const uint8_t> report) override {
-    return Send(report, HidD_SetOutputReport);
+    return Send(report, HidD_SetOutputReport, IOCTL_HID_SET_OUTPUT_REPORT);
   }
   bool GetInputReport(std::span<uint8_t> report) override {
-    return Receive(report, HidD_GetInputReport);
+    return Receive(report, HidD_GetInputReport, IOCTL_HID_GET_INPUT_REPORT);
+  }
+
+  // A handle opened without FILE_FLAG_OVERLAPPED would block in ReadFile until a report came.
+  bool ReadOverlapped(std::span<uint8_t> buffer, HidEvent& event) override {
+    return reader_ && reader_->Start(buffer, event);
+  }
+  void CancelRead() override {
+    if (reader_) reader_->Cancel();
   }
 
  private:
   using Transfer = BOOLEAN(NTAPI*)(HANDLE, PVOID, ULONG);
 
-  // The driver takes a writable buffer even to send; a copy keeps the caller's const.
-  bool Send(std::span<const uint8_t> report, Transfer transfer) {
-    if (report.empty()) return false;
+  // hid.dll's calls pass no OVERLAPPED, which an overlapped handle needs; there the request is
+  // made directly and waited for.
+  bool Send(std::span<const uint8_t> report, Transfer transfer, DWORD code) {
+    if (report.empty() || report.size() > MAXDWORD) return false;
+    if (reader_) return OverlappedIoctl(handle_, code, report, {}, kReportTimeoutMs);
+    // The driver takes a writable buffer even to send; a copy keeps the caller's const.
     std::vector<uint8_t> buffer(report.begin(), report.end());
     return transfer(handle_, buffer.data(), static_cast<ULONG>(buffer.size())) != 0;
   }
 
   // Into a copy, so a failed transfer leaves the caller's buffer as it was.
-  bool Receive(std::span<uint8_t> report, Transfer transfer) {
-    if (report.empty()) return false;
+  bool Receive(std::span<uint8_t> report, Transfer transfer, DWORD code) {
+    if (report.empty() || report.size() > MAXDWORD) return false;
     std::vector<uint8_t> buffer(report.begin(), report.end());
-    if (!transfer(handle_, buffer.data(), static_cast<ULONG>(buffer.size()))) return false;
+    const bool done =
+        reader_ ? OverlappedIoctl(handle_, code, {}, buffer, kReportTimeoutMs)
+                : transfer(handle_, buffer.data(), static_cast<ULONG>(buffer.size())) != 0;
+    if (!done) return false;
     std::copy(buffer.begin(), buffer.end(), report.begin());
     return true;
   }
 
   const HANDLE handle_;
+  std::optional<OverlappedReader> reader_;  // set for an overlapped handle
 };
 
 }  // namespace
 
-std::unique_ptr<HidDevice> MakeHidDevice(HANDLE handle) {
-  return std::make_unique<Win32HidDevice>(handle);
+std::unique_ptr<HidDevice> MakeHidDevice(HANDLE handle, bool overlapped) {
+  return std::make_unique<Win32HidDevice>(handle, overlapped);
 }
 
 }  // namespace port::win32

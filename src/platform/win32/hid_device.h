@@ -9,7 +9,8 @@
 
 namespace port::win32 {
 
-// Takes ownership of the handle, which CreateFile opened on a HID interface path.
-std::unique_ptr<HidDevice> MakeHidDevice(HANDLE handle);
+// Takes ownership of the handle, which CreateFile opened on a HID interface path, with
+// FILE_FLAG_OVERLAPPED when overlapped is set.
+std::unique_ptr<HidDevice> MakeHidDevice(HANDLE handle, bool overlapped);
 
 }  // namespace port::win32

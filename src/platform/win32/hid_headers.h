@@ -5,4 +5,6 @@
 
 extern "C" {
 #include <hidsdi.h>
+// after hidsdi.h, which brings the types it uses
+#include <hidclass.h>
 }

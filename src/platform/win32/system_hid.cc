@@ -1,5 +1,4 @@
 // HID interfaces through SetupAPI's device-interface enumeration and the HID class driver.
-// Overlapped reads are not offered yet.
 #include <windows.h>
 // after windows.h
 #include <setupapi.h>
@@ -68,7 +67,7 @@ class Win32HidBackend final : public HidBackend {
         CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING,
                     flags.overlapped ? FILE_FLAG_OVERLAPPED : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    return win32::MakeHidDevice(handle);
+    return win32::MakeHidDevice(handle, flags.overlapped);
   }
 };
 

@@ -1,19 +1,66 @@
-// Not yet backed by DirectShow and kernel streaming: the Windows build lists no real video or
-// BDA devices, so it works with emulated devices only.
+// Kernel streaming through DirectShow: the system device enumerator lists a category's monikers,
+// a moniker binds to the device's filter, and the filter hands out IKsControl and
+// IKsTopologyInfo.
+#include <string>
+#include <utility>
+
 #include "platform/ks.h"
+#include "platform/win32/com_apartment.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/ks_com_filter.h"
+#include "platform/win32/ks_device_enum.h"
 
 namespace port {
 namespace {
 
+using win32::ComPtr;
+
 class Win32KsBackend final : public KsBackend {
  public:
-  HResult EnumerateCategory(const Guid& /*category*/, std::vector<KsMoniker>* devices) override {
+  HResult EnumerateCategory(const Guid& category, std::vector<KsMoniker>* devices) override {
     devices->clear();
-    return kSFalse;
+    const win32::ComCall com;
+    if (FAILED(com.status())) return com.status();
+    const GUID native = win32::ToGuid(category);
+    HRESULT walk = S_OK;
+    const HRESULT hr = win32::ForEachCategoryMoniker(native, [&](IMoniker& moniker) {
+      ComPtr<IPropertyBag> bag;
+      walk = moniker.BindToStorage(nullptr, nullptr, IID_IPropertyBag, win32::OutVoid(bag));
+      if (FAILED(walk)) return false;
+      devices->push_back({win32::BagText(*bag.get(), L"FriendlyName"),
+                          win32::BagText(*bag.get(), L"DevicePath"),
+                          win32::MonikerKey(native, win32::DisplayName(moniker))});
+      return true;
+    });
+    if (FAILED(hr)) return hr;
+    if (FAILED(walk)) return walk;
+    return devices->empty() ? kSFalse : kSOk;
   }
-  HResult BindFilter(const KsMoniker& /*device*/, KsFilter** out) override {
+
+  // The device is looked up again by its moniker's display name, so a device that has left its
+  // category since it was listed is reported as gone rather than bound to a stale moniker.
+  HResult BindFilter(const KsMoniker& device, KsFilter** out) override {
+    if (out == nullptr) return kEPointer;
     *out = nullptr;
-    return kErrDeviceNotConnected;
+    GUID category{};
+    std::string wanted;
+    if (!win32::ParseMonikerKey(device.key, &category, &wanted)) return kEInvalidArg;
+    const win32::ComCall com;
+    if (FAILED(com.status())) return com.status();
+    HRESULT bound = kErrDeviceNotConnected;
+    const HRESULT hr = win32::ForEachCategoryMoniker(category, [&](IMoniker& moniker) {
+      if (win32::DisplayName(moniker) != wanted) return true;
+      ComPtr<IBaseFilter> filter;
+      bound = moniker.BindToObject(nullptr, nullptr, IID_IBaseFilter, win32::OutVoid(filter));
+      if (SUCCEEDED(bound) && filter) {
+        win32::WrapComFilter(com.mta(), filter.Detach(), out);
+        bound = kSOk;
+      } else if (SUCCEEDED(bound)) {
+        bound = kENoInterface;
+      }
+      return false;
+    });
+    return FAILED(hr) ? hr : bound;
   }
 };
 

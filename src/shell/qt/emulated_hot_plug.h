@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/emulated/emulation_session.h"
-#include "shell/qt/device_change_bridge.h"
+#include "shell/device_change_bridge.h"
 
 class QAction;
 
@@ -26,7 +26,7 @@ class EmulatedHotPlug {
   void SetPlugged(bool plugged);
 
   port::EmulationSession& session_;
-  DeviceChangeBridge changes_;
+  shell::DeviceChangeBridge changes_;
   QAction* unplug_ = nullptr;
   QAction* plug_ = nullptr;
 };

@@ -1,24 +1,17 @@
 // pelirow-gui: the firmware download dialog, over real devices or emulated ones.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_mutex.h"
-#include "platform/code_page.h"
 #include "platform/device_access.h"
-#include "platform/emulated/emulation_session.h"
-#include "platform/hid_trace.h"
-#include "platform/ks_trace.h"
-#include "platform/trace_log.h"
+#include "shell/gui_options.h"
+#include "shell/gui_session.h"
 #include "shell/pelirow_app.h"
-#include "shell/qt/device_change_bridge.h"
 #include "shell/qt/emulated_hot_plug.h"
 #include "shell/qt/qt_dialog_host.h"
 #include "shell/qt/qt_dialog_view.h"
@@ -49,71 +42,39 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pelirow-gui"));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Firmware download dialog for USB bridge chips."));
-  parser.addHelpOption();
-  const QCommandLineOption emulate(
-      QStringLiteral("emulate"),
-      QStringLiteral("attach an emulated bridge instead of real ones (repeat for several devices), "
-                     "e.g. hid,boot=flash,state=DIR; Ctrl+U / Ctrl+P unplug and re-plug them"),
-      QStringLiteral("DEVICE"));
-  const QCommandLineOption trace(
-      QStringLiteral("trace"),
-      QStringLiteral("write every device transfer to FILE (- for standard error)"),
-      QStringLiteral("FILE"));
-  parser.addOptions({emulate, trace});
-  parser.process(app);
-  if (!parser.positionalArguments().isEmpty())
-    return Refuse("unexpected argument '" + parser.positionalArguments().front().toStdString() +
-                  "'");
-
+  // Qt has taken its own options out of the arguments by now.
+  const QStringList arguments = QCoreApplication::arguments();
+  std::vector<std::string> args;
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    args.push_back(arguments[i].toStdString());
   std::string error;
-  if (!port::CheckSystemCodePage(&error)) return Refuse(error);
-  std::shared_ptr<port::TraceLog> traceLog;
-  if (parser.isSet(trace)) {
-    traceLog = port::TraceLog::Open(parser.value(trace).toStdString(), std::cerr, &error);
-    if (!traceLog) return Refuse(error);
-  }
-  std::vector<std::string> devices;
-  for (const QString& device : parser.values(emulate))
-    devices.push_back(device.toStdString());
-  std::unique_ptr<port::EmulationSession> emulation;
-  std::optional<shell_qt::EmulatedHotPlug> hotPlug;
-  std::optional<shell_qt::DeviceChangeBridge> systemChanges;
-  if (!devices.empty()) {
-    emulation = port::EmulationSession::Start(devices, &error);
-    if (!emulation) return Refuse(error);
-    devlib::UsePrivateLibraryMutex();
-    hotPlug.emplace(*emulation);
-  } else {
-    systemChanges.emplace(port::WatchSystemDeviceChanges());
+  const std::optional<shell::GuiOptions> options = shell::ParseGuiOptions(args, &error);
+  if (!options) return Refuse(error);
+  if (options->help) {
+    std::fputs(shell::GuiUsage("pelirow-gui").c_str(), stdout);
+    return 0;
   }
 
+  const std::unique_ptr<shell::GuiSession> session = shell::GuiSession::Start(*options, &error);
+  if (!session) return Refuse(error);
+  std::optional<shell_qt::EmulatedHotPlug> hotPlug;
+  if (session->Emulation() != nullptr) hotPlug.emplace(*session->Emulation());
   {
-    // The trace wraps whichever backend is installed, so it comes after the emulation.
-    std::optional<port::ScopedHidTrace> scopedTrace;
-    std::optional<port::ScopedKsTrace> scopedKsTrace;
-    if (traceLog) {
-      scopedTrace.emplace(traceLog);
-      scopedKsTrace.emplace(traceLog);
-    }
     shell_qt::QtDialogHost host(
         [&](shell_qt::QtDialogView& view) {
           if (hotPlug) hotPlug->Watch(&view);
-          if (systemChanges) systemChanges->Watch(&view);
+          session->WatchSystemChanges(&view);
           ShowDeviceAccessHintOnce(view);
         },
         [&](shell_qt::QtDialogView&) {
           if (hotPlug) hotPlug->Watch(nullptr);
-          if (systemChanges) systemChanges->Watch(nullptr);
+          session->WatchSystemChanges(nullptr);
         });
     CPelirowApp theApp(host);
     theApp.InitInstance();
   }
   hotPlug.reset();
-  systemChanges.reset();
-  if (emulation && !emulation->Finish(&error)) {
+  if (!session->Finish(&error)) {
     std::fprintf(stderr, "pelirow-gui: %s\n", error.c_str());
     return kExitFailed;
   }

@@ -98,7 +98,7 @@ void QtDialogView::DeliverPosted() {
   // A progress bar repaints at once on every visible step: show a batch's last position only.
   const bool nested = delivering_;
   delivering_ = true;
-  posted_.DeliverAll([this](const PostedMessage& m) { Deliver(m); });
+  posted_.DeliverAll([this](const shell::PostedMessage& m) { Deliver(m); });
   delivering_ = nested;
   ShowProgressPos();
 }
@@ -108,7 +108,7 @@ void QtDialogView::ShowProgressPos() {
     bar->setValue(progressPos_);
 }
 
-void QtDialogView::Deliver(const PostedMessage& message) {
+void QtDialogView::Deliver(const shell::PostedMessage& message) {
   if (dialog_ == nullptr) return;
   if (message.msg == WM_DEVICECHANGE) {
     dialog_->OnDeviceChange();

@@ -8,10 +8,11 @@
 #include <memory>
 #include <optional>
 
+#include "shell/device_change_bridge.h"
 #include "shell/dialog_view.h"
 #include "shell/pelirow_dlg.h"
+#include "shell/posted_queue.h"
 #include "shell/qt/dialog_layout.h"
-#include "shell/qt/posted_queue.h"
 
 class QMessageBox;
 class QTimer;
@@ -19,7 +20,7 @@ class QTimer;
 namespace shell_qt {
 
 // Posted by the device-change source (any thread); delivered as CPelirowDlg::OnDeviceChange.
-inline constexpr uint32_t WM_DEVICECHANGE = 0x0219;
+inline constexpr uint32_t WM_DEVICECHANGE = shell::kDeviceChangeMessage;
 
 class QtDialogView final : public QDialog, public shell::DialogView {
  public:
@@ -32,9 +33,6 @@ class QtDialogView final : public QDialog, public shell::DialogView {
   void Open(CPelirowDlg& dialog);
   // The window's destruction as the controller sees it (OnDestroy); then nothing more reaches it.
   void Close();
-
-  // Any thread: a device arrived or left.
-  void PostDeviceChange() { PostMessage(WM_DEVICECHANGE, 0, 0); }
 
   // Tests: message boxes are built but not run; the answerer inspects each and returns the
   // button pressed (port::kIdOk or kIdCancel). Null restores real boxes.
@@ -75,7 +73,7 @@ class QtDialogView final : public QDialog, public shell::DialogView {
  private:
   void DeliverPosted();
   void ShowProgressPos();
-  void Deliver(const PostedMessage& message);
+  void Deliver(const shell::PostedMessage& message);
   int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type);
 
   CPelirowDlg* dialog_ = nullptr;
@@ -87,7 +85,7 @@ class QtDialogView final : public QDialog, public shell::DialogView {
   int progressUpper_ = 100;
   int progressPos_ = 0;
   bool delivering_ = false;
-  PostedQueue posted_;
+  shell::PostedQueue posted_;
 };
 
 }  // namespace shell_qt

@@ -1,13 +1,11 @@
-#include "shell/qt/device_change_bridge.h"
+#include "shell/device_change_bridge.h"
 
-#include "shell/qt/qt_dialog_view.h"
-
-namespace shell_qt {
+namespace shell {
 
 DeviceChangeBridge::DeviceChangeBridge(std::unique_ptr<port::DeviceChangeWatch> source) {
   listener_ = port::AddDeviceChangeListener([this](const port::DeviceChange&) {
     std::lock_guard lock(mutex_);
-    if (view_ != nullptr) view_->PostDeviceChange();
+    if (window_ != nullptr) window_->PostMessage(kDeviceChangeMessage, kDevNodesChanged, 0);
   });
   // The listener is in place before the first change can be raised.
   source_ = std::move(source);
@@ -18,9 +16,9 @@ DeviceChangeBridge::~DeviceChangeBridge() {
   port::RemoveDeviceChangeListener(listener_);
 }
 
-void DeviceChangeBridge::Watch(QtDialogView* view) {
+void DeviceChangeBridge::Watch(port::Window* window) {
   std::lock_guard lock(mutex_);
-  view_ = view;
+  window_ = window;
 }
 
-}  // namespace shell_qt
+}  // namespace shell

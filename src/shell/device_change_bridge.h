@@ -2,14 +2,19 @@
 // from whatever thread raised them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "platform/device_events.h"
+#include "platform/window.h"
 
-namespace shell_qt {
+namespace shell {
 
-class QtDialogView;
+// WM_DEVICECHANGE with DBT_DEVNODES_CHANGED: "something was added or removed", which is all the
+// dialog needs to know.
+inline constexpr uint32_t kDeviceChangeMessage = 0x0219;
+inline constexpr uintptr_t kDevNodesChanged = 0x0007;
 
 class DeviceChangeBridge {
  public:
@@ -21,13 +26,13 @@ class DeviceChangeBridge {
   DeviceChangeBridge& operator=(const DeviceChangeBridge&) = delete;
 
   // The window that hears of changes from now on; null before that window goes away.
-  void Watch(QtDialogView* view);
+  void Watch(port::Window* window);
 
  private:
   std::mutex mutex_;
-  QtDialogView* view_ = nullptr;
+  port::Window* window_ = nullptr;
   int listener_ = -1;
   std::unique_ptr<port::DeviceChangeWatch> source_;
 };
 
-}  // namespace shell_qt
+}  // namespace shell

@@ -1,6 +1,6 @@
-#include "shell/qt/posted_queue.h"
+#include "shell/posted_queue.h"
 
-namespace shell_qt {
+namespace shell {
 
 bool PostedQueue::Push(const PostedMessage& message) {
   // The wake happens under the lock, so once Close() has returned no pusher can still be
@@ -48,4 +48,4 @@ void PostedQueue::Close() {
   pending_.clear();
 }
 
-}  // namespace shell_qt
+}  // namespace shell

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace shell_qt {
+namespace shell {
 
 struct PostedMessage {
   uint32_t msg;
@@ -47,4 +47,4 @@ class PostedQueue {
   bool closed_ = false;
 };
 
-}  // namespace shell_qt
+}  // namespace shell
