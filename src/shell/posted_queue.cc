@@ -8,18 +8,14 @@ bool PostedQueue::Push(const PostedMessage& message) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
   pending_.push_back(message);
-  if (!woken_) {
-    woken_ = true;
-    wake_();
-  }
+  if (!woken_) woken_ = wake_();
   return true;
 }
 
 void PostedQueue::Rearm() {
   std::lock_guard lock(mutex_);
   if (closed_) return;
-  woken_ = next_ < taking_.size() || !pending_.empty();
-  if (woken_) wake_();
+  woken_ = (next_ < taking_.size() || !pending_.empty()) && wake_();
 }
 
 std::optional<PostedMessage> PostedQueue::TakeOrIdle() {

@@ -20,8 +20,9 @@ struct PostedMessage {
 class PostedQueue {
  public:
   // wake runs on the pushing thread when the queue goes from idle to busy; it must arrange one
-  // later call of DeliverAll on the receiving thread.
-  explicit PostedQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
+  // later call of DeliverAll on the receiving thread, and say false when it could not (the next
+  // push then tries again, or the batch would wait for ever).
+  explicit PostedQueue(std::function<bool()> wake) : wake_(std::move(wake)) {}
 
   // False once closed.
   bool Push(const PostedMessage& message);
@@ -38,7 +39,7 @@ class PostedQueue {
  private:
   std::optional<PostedMessage> TakeOrIdle();
 
-  std::function<void()> wake_;
+  std::function<bool()> wake_;
   std::mutex mutex_;
   std::vector<PostedMessage> pending_;
   std::vector<PostedMessage> taking_;  // the batch being delivered, owned by the receiver

@@ -17,7 +17,7 @@ TEST(PostedQueueTest, ManySendersLoseNothingAndKeepTheirOrder) {
   constexpr int kSenders = 4;
   constexpr int kEach = 20000;
   std::atomic<int> wakes{0};
-  PostedQueue queue([&wakes] { ++wakes; });
+  PostedQueue queue([&wakes] { return ++wakes > 0; });
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s) {
     senders.emplace_back([&queue, s] {
@@ -50,7 +50,7 @@ TEST(PostedQueueTest, ManySendersLoseNothingAndKeepTheirOrder) {
 // what arrives meanwhile is delivered there, in order, not after the box has closed.
 TEST(PostedQueueTest, ANestedLoopUnderAModalBoxKeepsDelivering) {
   int wakes = 0;
-  PostedQueue queue([&wakes] { ++wakes; });
+  PostedQueue queue([&wakes] { return ++wakes > 0; });
   for (uint32_t m = 1; m <= 3; ++m)
     ASSERT_TRUE(queue.Push({m, 0, 0}));
   std::vector<uint32_t> order;
@@ -67,6 +67,26 @@ TEST(PostedQueueTest, ANestedLoopUnderAModalBoxKeepsDelivering) {
   };
   queue.DeliverAll(deliver);
   EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+// A wake-up the receiver never got (its queue full, its window not there yet) must not leave the
+// queue believing it is awake: the next push tries again.
+TEST(PostedQueueTest, AFailedWakeIsTriedAgainByTheNextPush) {
+  bool reachable = false;
+  int wakes = 0;
+  PostedQueue queue([&] {
+    ++wakes;
+    return reachable;
+  });
+  ASSERT_TRUE(queue.Push({1, 0, 0}));
+  reachable = true;
+  ASSERT_TRUE(queue.Push({2, 0, 0}));
+  EXPECT_EQ(wakes, 2);
+  ASSERT_TRUE(queue.Push({3, 0, 0}));
+  EXPECT_EQ(wakes, 2) << "awake now: one wake-up for the batch";
+  std::vector<uint32_t> order;
+  queue.DeliverAll([&](const PostedMessage& m) { order.push_back(m.msg); });
+  EXPECT_EQ(order, (std::vector<uint32_t>{1, 2, 3}));
 }
 
 }  // namespace

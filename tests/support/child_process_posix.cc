@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,16 +52,23 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int wait_status = 0;
-  while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+  bool ended = false;  // only a reaped child has an exit status
+  for (;;) {
+    const pid_t waited = waitpid(pid, &wait_status, WNOHANG);
+    if (waited == pid) {
+      ended = true;
+      break;
+    }
+    if (waited == -1 && errno != EINTR) break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
-      wait_status = -1;
+      while (waitpid(pid, &wait_status, 0) == -1 && errno == EINTR) {
+      }
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (wait_status != -1 && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  if (ended && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   return result;

@@ -30,4 +30,10 @@ std::string ToAnsi(std::wstring_view wide) {
   return ansi;
 }
 
+std::optional<std::string> ToAnsiExactly(std::wstring_view wide) {
+  std::string ansi = ToAnsi(wide);
+  if (ToWide(ansi) != wide) return std::nullopt;
+  return ansi;
+}
+
 }  // namespace port::win32

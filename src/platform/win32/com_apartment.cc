@@ -20,7 +20,8 @@ class MtaHold {
   MtaHold() {
     std::promise<HRESULT> started;
     std::future<HRESULT> result = started.get_future();
-    thread_ = std::thread([this, &started] { Run(started); });
+    // The thread owns the promise: set_value may still be running when get() returns.
+    thread_ = std::thread([this, started = std::move(started)]() mutable { Run(started); });
     hr_ = result.get();
   }
   ~MtaHold() {

@@ -45,7 +45,8 @@ class Win32DeviceWatch final : public DeviceChangeWatch {
     std::unique_ptr<Win32DeviceWatch> watch(new Win32DeviceWatch);
     std::promise<HWND> ready;
     std::future<HWND> window = ready.get_future();
-    watch->thread_ = std::thread([&ready] { Run(ready); });
+    // The thread owns the promise: set_value may still be running when get() returns.
+    watch->thread_ = std::thread([ready = std::move(ready)]() mutable { Run(ready); });
     watch->window_ = window.get();
     if (watch->window_ == nullptr) {
       watch->thread_.join();

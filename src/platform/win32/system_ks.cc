@@ -26,14 +26,19 @@ class Win32KsBackend final : public KsBackend {
     const HRESULT hr = win32::ForEachCategoryMoniker(native, [&](IMoniker& moniker) {
       ComPtr<IPropertyBag> bag;
       walk = moniker.BindToStorage(nullptr, nullptr, IID_IPropertyBag, win32::OutVoid(bag));
+      if (SUCCEEDED(walk) && !bag) walk = E_POINTER;
       if (FAILED(walk)) return false;
       devices->push_back({win32::BagText(*bag.get(), L"FriendlyName"),
                           win32::BagText(*bag.get(), L"DevicePath"),
                           win32::MonikerKey(native, win32::DisplayName(moniker))});
       return true;
     });
-    if (FAILED(hr)) return hr;
-    if (FAILED(walk)) return walk;
+    // A failed walk lists nothing rather than part of the category.
+    const HRESULT failed = FAILED(hr) ? hr : walk;
+    if (FAILED(failed)) {
+      devices->clear();
+      return failed;
+    }
     return devices->empty() ? kSFalse : kSOk;
   }
 

@@ -38,7 +38,7 @@ std::optional<std::string> Chosen(const QString& path) {
 
 QtDialogView::QtDialogView(QWidget* parent)
     : QDialog(parent), posted_([this] {
-        QMetaObject::invokeMethod(
+        return QMetaObject::invokeMethod(
             this, [this] { DeliverPosted(); }, Qt::QueuedConnection);
       }) {
   const DialogTemplate& dialog = shell::PelirowDialogTemplate();

@@ -8,7 +8,7 @@
 namespace shell_win32 {
 namespace {
 
-using port::win32::ToAnsi;
+using port::win32::ToAnsiExactly;
 using port::win32::ToWide;
 
 constexpr DWORD kPathChars = 4096;
@@ -72,9 +72,8 @@ std::optional<std::string> AskFile(HWND owner, port::Window& boxes, const shell:
   }
   path.back() = L'\0';
   const std::wstring chosen(path.data());
-  std::string narrow = ToAnsi(chosen);
-  // A character the code page lacks would come out as '?' and name another file, or none.
-  if (chosen.empty() || ToWide(narrow) != chosen) {
+  std::optional<std::string> narrow = ToAnsiExactly(chosen);
+  if (chosen.empty() || !narrow) {
     boxes.MessageBox(
         "The chosen path has characters that the system's code page does not have; choose "
         "another.",

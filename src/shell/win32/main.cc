@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ks.h"
 #include "platform/win32/ansi_text.h"
+#include "platform/win32/ks_property_frame.h"
 #include "shell/gui_options.h"
 #include "shell/gui_session.h"
 #include "shell/pelirow_app.h"
@@ -40,8 +42,11 @@ int Refuse(const std::string& message) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.push_back(port::win32::ToAnsi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    std::optional<std::string> arg = port::win32::ToAnsiExactly(argv[i]);
+    if (!arg) return Refuse("an argument has characters the system's code page does not have");
+    args.push_back(std::move(*arg));
+  }
   std::string error;
   const std::optional<shell::GuiOptions> options = shell::ParseGuiOptions(args, &error);
   if (!options) return Refuse(error);
@@ -52,6 +57,8 @@ int wmain(int argc, wchar_t** argv) {
 
   const std::unique_ptr<shell::GuiSession> session = shell::GuiSession::Start(*options, &error);
   if (!session) return Refuse(error);
+  // The library's property pages open in OLE's frame, owned by the dialog's thread.
+  port::InstallKsPropertyFrame(&port::win32::OlePropertyFrame());
   std::optional<shell_win32::EmulatedHotPlug> hotPlug;
   if (session->Emulation() != nullptr) hotPlug.emplace(*session->Emulation());
   {
@@ -69,6 +76,7 @@ int wmain(int argc, wchar_t** argv) {
     theApp.InitInstance();
   }
   hotPlug.reset();
+  port::InstallKsPropertyFrame(nullptr);
   if (!session->Finish(&error)) {
     Say("pelirow-gui: " + error + "\n", true);
     return kExitFailed;

@@ -79,7 +79,7 @@ COLORREF ToColorRef(shell::Rgb colour) {
 }  // namespace
 
 Win32DialogView::Win32DialogView()
-    : posted_([this] { PostMessageW(window_, kWakeMessage, 0, 0); }) {}
+    : posted_([this] { return PostMessageW(window_, kWakeMessage, 0, 0) != FALSE; }) {}
 
 Win32DialogView::~Win32DialogView() {
   Close();

@@ -81,7 +81,11 @@ TEST(Win32HidBackendTest, OverlappedHandlesReadAndTransfer) {
     std::vector<uint8_t> buffer(length);
     const auto event = backend.MakeEvent(false);
     ASSERT_TRUE(device->ReadOverlapped(buffer, *event));
-    EXPECT_FALSE(device->ReadOverlapped(buffer, *event)) << "one read at a time";
+    // A report that already came in (mouse input) ends the first read; only a pending one
+    // refuses a second.
+    if (!event->Wait(0)) {
+      EXPECT_FALSE(device->ReadOverlapped(buffer, *event)) << "one read at a time";
+    }
     event->Wait(50);  // a user may move the mouse: either outcome is fine
     device->CancelRead();
     event->Reset();
