@@ -17,6 +17,7 @@
 #include "platform/emulated/emulation_session.h"
 #include "platform/hid_trace.h"
 #include "platform/ks_trace.h"
+#include "platform/program_arguments.h"
 #include "platform/trace_log.h"
 
 namespace cli {
@@ -138,8 +139,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 int Run(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i)
-    args.emplace_back(argv[i]);
+  std::string error;
+  if (!port::ProgramArguments(argc, argv, &args, &error)) {
+    std::cerr << "pelirow: " << error << '\n';
+    return kExitRefused;
+  }
   return Run(args, std::cout, std::cerr);
 }
 
