@@ -57,8 +57,10 @@ class Win32DeviceWatch final : public DeviceChangeWatch {
 
   ~Win32DeviceWatch() override {
     if (!thread_.joinable()) return;
-    if (!PostMessageW(window_, WM_CLOSE, 0, 0))
-      PostThreadMessageW(GetWindowThreadProcessId(window_, nullptr), WM_QUIT, 0, 0);
+    // A full message queue refuses the post for a moment; a window already gone has ended its
+    // loop.
+    while (!PostMessageW(window_, WM_CLOSE, 0, 0) && IsWindow(window_))
+      Sleep(10);
     thread_.join();
   }
 
