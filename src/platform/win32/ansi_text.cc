@@ -16,18 +16,30 @@ std::wstring ToWide(std::string_view ansi) {
   return wide;
 }
 
-std::string ToAnsi(std::wstring_view wide) {
+namespace {
+
+std::string Narrow(UINT code_page, std::wstring_view wide) {
   if (wide.empty() || wide.size() > INT_MAX) return {};
   const int length = static_cast<int>(wide.size());
   const int needed =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(code_page, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return {};
-  std::string ansi(static_cast<size_t>(needed), '\0');
-  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), length, ansi.data(), needed, nullptr, nullptr) !=
-      needed) {
+  std::string narrow(static_cast<size_t>(needed), '\0');
+  if (WideCharToMultiByte(code_page, 0, wide.data(), length, narrow.data(), needed, nullptr,
+                          nullptr) != needed) {
     return {};
   }
-  return ansi;
+  return narrow;
+}
+
+}  // namespace
+
+std::string ToAnsi(std::wstring_view wide) {
+  return Narrow(CP_ACP, wide);
+}
+
+std::string ToUtf8(std::wstring_view wide) {
+  return Narrow(CP_UTF8, wide);
 }
 
 std::optional<std::string> ToAnsiExactly(std::wstring_view wide) {

@@ -2,21 +2,11 @@
 
 #include <string_view>
 
+#include "platform/win32/ansi_text.h"
 #include "platform/win32/com_ptr.h"
 
 namespace port::win32 {
 namespace {
-
-std::string Utf8(std::wstring_view text) {
-  if (text.empty() || text.size() > 0x7FFFFFFF) return {};
-  const int size = static_cast<int>(text.size());
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
 
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"
 constexpr size_t kGuidTextChars = 38;
@@ -60,7 +50,7 @@ std::string DisplayName(IMoniker& moniker) {
   if (FAILED(CreateBindCtx(0, context.Out()))) return {};
   LPOLESTR name = nullptr;
   if (FAILED(moniker.GetDisplayName(context.get(), nullptr, &name)) || name == nullptr) return {};
-  std::string text = Utf8(name);
+  std::string text = ToUtf8(name);
   CoTaskMemFree(name);
   return text;
 }
@@ -68,7 +58,7 @@ std::string DisplayName(IMoniker& moniker) {
 std::string MonikerKey(const GUID& category, std::string_view display_name) {
   wchar_t guid[kGuidTextChars + 1] = {};
   StringFromGUID2(category, guid, static_cast<int>(std::size(guid)));
-  return Utf8(guid) + std::string(display_name);
+  return ToUtf8(guid) + std::string(display_name);
 }
 
 bool ParseMonikerKey(std::string_view key, GUID* category, std::string* display_name) {
