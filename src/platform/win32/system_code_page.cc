@@ -2,12 +2,11 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/code_page.h"
+#include "platform/win32/ansi_text.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide characters");
 
@@ -17,13 +16,9 @@ namespace {
 class Win32CodePage final : public CodePage {
  public:
   size_t ToUtf16(std::string_view ansi, std::span<char16_t> out) const override {
-    if (ansi.empty() || out.empty() || ansi.size() > INT_MAX) return 0;
-    const int length = static_cast<int>(ansi.size());
-    const int needed = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
-    if (needed <= 0) return 0;
-    std::vector<wchar_t> wide(static_cast<size_t>(needed));
-    if (MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), needed) != needed)
-      return 0;
+    if (out.empty()) return 0;
+    const std::wstring wide = win32::ToWide(ansi);
+    if (wide.empty()) return 0;
     size_t count = std::min(wide.size(), out.size());
     // Cut before a surrogate pair that does not fit whole.
     if (count < wide.size() && IS_HIGH_SURROGATE(wide[count - 1])) --count;
@@ -33,16 +28,10 @@ class Win32CodePage final : public CodePage {
   }
 
   size_t FromUtf16(std::u16string_view text, std::span<char> out) const override {
-    if (text.empty() || out.empty() || text.size() > INT_MAX) return 0;
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return 0;
-    std::vector<char> ansi(static_cast<size_t>(needed));
-    if (WideCharToMultiByte(CP_ACP, 0, wide, length, ansi.data(), needed, nullptr, nullptr) !=
-        needed) {
-      return 0;
-    }
+    if (out.empty()) return 0;
+    const std::string ansi = win32::ToAnsi(
+        std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
+    if (ansi.empty()) return 0;
     // Whole characters only: on a double-byte code page a lead byte brings its trail byte.
     size_t count = 0;
     while (count < ansi.size()) {
