@@ -37,7 +37,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "write the library's diagnostic lines to FILE (- for standard error)")
       ->type_name("FILE");
   AddNumberOption(app, "--device", options.device, 0, devlib::kMaxDevices - 1,
-                  "the device index for commands that address one device (default 0)");
+                  "the device index: the one device a job (download, upload, slot-download, "
+                  "two-image, page) works on, where it otherwise takes every attached device; "
+                  "for other commands the device they address (default 0)")
+      ->each([&options](const std::string&) { options.device_given = true; });
   app.add_flag("--yes", options.yes,
                "answer OK to every question (otherwise ask on a terminal, Cancel when not on one)");
   app.add_flag("--json", options.json, "one JSON object on standard output instead of the text");

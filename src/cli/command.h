@@ -25,10 +25,11 @@ namespace cli {
 
 // The options that come before the command.
 struct GlobalOptions {
-  bool json = false;     // one JSON object on standard output instead of the text result
-  bool yes = false;      // answer OK to every question
-  int device = 0;        // the device index for commands that address one device
-  std::string log_file;  // where the library's diagnostic lines go ("-": standard error)
+  bool json = false;          // one JSON object on standard output instead of the text result
+  bool yes = false;           // answer OK to every question
+  int device = 0;             // the device index for commands that address one device
+  bool device_given = false;  // --device was on the line: a job takes that device alone
+  std::string log_file;       // where the library's diagnostic lines go ("-": standard error)
   std::vector<std::string> emulate;  // DEVICE strings of emulated bridges, devices 0, 1, ...
   std::string trace_file;            // where the wire trace goes ("-": standard error)
 };

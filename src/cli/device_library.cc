@@ -1,8 +1,10 @@
 #include "cli/device_library.h"
 
+#include <cstdio>
 #include <string>
 
 #include "devlib/ovvidhidcls.h"
+#include "devlib/transport/hiddev.h"
 
 namespace cli {
 
@@ -25,6 +27,34 @@ DeviceInfo DescribeDevice(int index) {
     info.gen = slot->ChipGen;
   }
   return info;
+}
+
+DeviceIds GetDeviceIds(int index) {
+  DeviceIds ids;
+  // A HID device keeps no path in the table; its attributes carry the IDs.
+  if (static_cast<devlib::DeviceKind>(devlib::ovVidHidCls_GetDevKind()) ==
+      devlib::DeviceKind::HidClass) {
+    devlib::HiddAttributes attributes;
+    const devlib::DeviceEntry* slot = devlib::DeviceSlot(index);
+    if (slot != nullptr && devlib::hiddev_GetAttributes(slot->Handle, &attributes)) {
+      ids.vid = attributes.VendorID;
+      ids.pid = attributes.ProductID;
+    }
+    return ids;
+  }
+  int vid = 0;
+  int pid = 0;
+  if (devlib::ovVidHidCls_Dev_GetVidPid(index, &vid, &pid) == devlib::S_OK) {
+    ids.vid = static_cast<uint16_t>(vid);
+    ids.pid = static_cast<uint16_t>(pid);
+  }
+  return ids;
+}
+
+std::string FormatIds(const DeviceIds& ids) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", ids.vid, ids.pid);
+  return text;
 }
 
 std::optional<DeviceInfo> AddressedDevice(const Context& context,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "cli/command.h"
 #include "devlib/core/dispatch.h"
@@ -41,6 +42,15 @@ DeviceInfo DescribeDevice(int index);
 // carry the operation the command needs, before anything is sent.
 std::optional<DeviceInfo> AddressedDevice(const Context& context, const LibraryConnection& library,
                                           devlib::DeviceOperation operation);
+
+struct DeviceIds {
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+};
+// The device's USB IDs (0 where they cannot be told).
+DeviceIds GetDeviceIds(int index);
+// "vvvv:pppp", lowercase hex.
+std::string FormatIds(const DeviceIds& ids);
 
 // "hid", "uvc", "vendor", "bda" ("?" for anything else).
 const char* DeviceKindName(devlib::DeviceKind kind);

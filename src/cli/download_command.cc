@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/core/maker_vid.h"
 #include "fwjob/eeprom_layout.h"
@@ -30,10 +31,10 @@ int Download(Context& context, const DownloadArgs& args) {
   request.headerBlock[1] = static_cast<uint8_t>(kMakerVid >> 8);
   request.layout = args.layout;
   request.deviceSetting = args.setting;
+  request.target = JobTarget(context);
 
   JobPlan job;
   job.name = "download";
-  job.holdWriteProtect = true;
   if (!args.page) job.startedStatus = "Erase all EEPROM content, please wait ...";
   job.start = [&request, &args](port::Window* window) {
     request.hWnd = window;
@@ -46,8 +47,9 @@ void SetUpDownload(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<DownloadArgs>();
   CLI::App* download = commands.AddCommand(
       app, "download",
-      "write a firmware image into the boot memory, validate it, then make it active; prints "
-      "each status, then PASS or NG",
+      "write a firmware image into the boot memory of every attached device (--device N: that "
+      "one), validate it, then make it active; prints each status, a line per device, then "
+      "PASS or NG",
       [args](Context& context) { return Download(context, *args); });
   download->add_option("FILE", args->file, "the firmware image (CRC-32 in bytes 0 to 3)")
       ->required()

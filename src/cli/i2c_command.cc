@@ -12,15 +12,13 @@
 #include "cli/i2c_limits.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
+#include "cli/write_protection.h"
 #include "devlib/ovvidhidcls.h"
 
 namespace cli {
 namespace {
 
 constexpr uint8_t kBootEeprom = 0xA0;
-constexpr uint16_t kRegGpioOut = 0x80;
-constexpr uint16_t kRegGpioIn = 0x84;
-constexpr uint32_t kWriteProtect = 0x80;
 
 struct I2cArgs {
   uint8_t dev = 0;
@@ -100,29 +98,14 @@ bool WriteBytes(const DeviceInfo& device, uint8_t dev, const std::vector<uint8_t
 // writer does, and set again whatever the write did.
 int WriteEeprom(const Context& context, const DeviceInfo& device, const std::vector<uint8_t>& sub,
                 const std::vector<uint8_t>& data) {
-  uint32_t gpio = 0;
-  if (devlib::ovVidHidCls_Dev_RegRead(device.index, kRegGpioIn, 1, &gpio) != devlib::S_OK) {
-    return context.Fail("cannot read the GPIO levels (register 0x84); nothing written");
-  }
-  uint32_t released = gpio & 0xFF & ~kWriteProtect;
-  const bool release_ok =
-      devlib::ovVidHidCls_Dev_RegWrite(device.index, kRegGpioOut, 1, &released) == devlib::S_OK;
-  const bool write_ok = release_ok && WriteBytes(device, kBootEeprom, sub, data);
-  uint32_t restored = (gpio & 0xFF) | kWriteProtect;
-  const bool restore_ok =
-      devlib::ovVidHidCls_Dev_RegWrite(device.index, kRegGpioOut, 1, &restored) == devlib::S_OK;
-
+  devlib::WriteProtectLift lift(device.index);
+  if (lift.lifted() != devlib::WriteProtectStep::kDone)
+    return context.Fail(LiftFailure(lift.lifted()));
   int status = kExitOk;
-  if (!release_ok) {
-    status = context.Fail(
-        "cannot release the EEPROM's write protection (register 0x80); "
-        "nothing written");
-  } else if (!write_ok) {
+  if (!WriteBytes(device, kBootEeprom, sub, data))
     status = context.Fail("cannot write to " + Where(kBootEeprom));
-  }
-  if (!restore_ok) {
-    status = context.Fail("cannot set the EEPROM's write protection again (register 0x80)");
-  }
+  if (lift.Restore() != devlib::WriteProtectStep::kDone)
+    status = context.Fail(RestoreFailure(lift.Restore()));
   return status;
 }
 

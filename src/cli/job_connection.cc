@@ -1,8 +1,7 @@
 #include "cli/job_connection.h"
 
-#include <string>
-
 #include "fwjob/device_connection.h"
+#include "fwjob/job_request.h"
 
 namespace cli {
 
@@ -12,11 +11,8 @@ JobConnection::~JobConnection() {
   fwjob_CloseDevice();
 }
 
-bool AddressesDeviceZero(const Context& context, const char* what) {
-  if (context.options.device == 0) return true;
-  context.Refuse(std::string(what) + " works on device 0 only (asked for device " +
-                 std::to_string(context.options.device) + ")");
-  return false;
+int JobTarget(const Context& context) {
+  return context.options.device_given ? context.options.device : FW_ALL_DEVICES;
 }
 
 }  // namespace cli

@@ -1,5 +1,4 @@
-// The job engine's device connection for one command. The engine and its workers act on
-// device 0 alone, so a job command refuses any other --device.
+// The job engine's device connection for one command, and the devices a job takes.
 #pragma once
 
 #include "cli/command.h"
@@ -21,7 +20,7 @@ class JobConnection {
   bool open_ = false;
 };
 
-// False after a refusal when --device names another device than 0.
-bool AddressesDeviceZero(const Context& context, const char* what);
+// The request target of a job: --device N when given, otherwise every attached device.
+int JobTarget(const Context& context);
 
 }  // namespace cli

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
 
 namespace cli {
@@ -18,10 +20,14 @@ struct JobOutcome {
   // A final code that has no text of its own (an erase or verify of the two-image download
   // that failed): what it means, for the operator.
   std::optional<std::string> untoldFailure;
+  // One per device of the job, in table order.
+  std::vector<FwDeviceResult> devices;
 
   // Notification (code, value), whose view is view.
   void Apply(uint16_t code, int32_t value, const FwProgressView& view);
   bool Passed() const { return verdict == "PASS" && !untoldFailure; }
+  // Passed, and every device was left protected.
+  bool Clean() const;
 };
 
 }  // namespace cli

@@ -1,17 +1,20 @@
 #include "cli/job_runner.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/console_window.h"
+#include "cli/device_library.h"
 #include "cli/job_connection.h"
 #include "cli/job_display.h"
 #include "cli/job_outcome.h"
 #include "cli/json_writer.h"
 #include "cli/terminal.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
-#include "fwjob/write_protect.h"
 
 namespace cli {
 namespace {
@@ -31,37 +34,52 @@ class WindowRegistration {
   port::Window* const window_;
 };
 
-void PrintJson(const Context& context, const JobOutcome& outcome, const std::string& verdict) {
+// The IDs of every device, taken before the job: a device that goes during it is still named.
+std::vector<DeviceIds> IdsOfDevices() {
+  std::vector<DeviceIds> ids;
+  for (int i = 0; i < devlib::ovVidHidCls_GetDevCount(); ++i)
+    ids.push_back(GetDeviceIds(i));
+  return ids;
+}
+
+DeviceIds IdsOf(const std::vector<DeviceIds>& ids, int index) {
+  return index < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(index)] : DeviceIds{};
+}
+
+std::string DeviceLine(const FwDeviceResult& device, const DeviceIds& ids) {
+  std::string line = "device " + std::to_string(device.index) + ' ' + FormatIds(ids) + ": " +
+                     (device.Validated() ? "PASS" : "NG");
+  if (!device.Passed()) line += ' ' + fwjob_DeviceStatus(device);
+  return line;
+}
+
+void PrintJson(const Context& context, const JobOutcome& outcome, const std::string& verdict,
+               const std::vector<DeviceIds>& ids) {
   JsonWriter json;
   json.BeginObject().Key("verdict").String(verdict).Key("status").String(outcome.status);
-  json.Key("bytes").Int(outcome.bytes).Key("ms").Int(outcome.ms).EndObject();
+  json.Key("bytes").Int(outcome.bytes).Key("ms").Int(outcome.ms).Key("devices").BeginArray();
+  for (const FwDeviceResult& device : outcome.devices) {
+    const DeviceIds id = IdsOf(ids, device.index);
+    json.BeginObject().Key("index").Int(device.index).Key("vid").UInt(id.vid);
+    json.Key("pid").UInt(id.pid).Key("verdict").String(device.Validated() ? "PASS" : "NG");
+    json.Key("status").String(fwjob_DeviceStatus(device)).EndObject();
+  }
+  json.EndArray().EndObject();
   context.out << json.str() << '\n';
 }
 
 }  // namespace
 
 int RunJob(const Context& context, const JobPlan& job) {
-  if (!AddressesDeviceZero(context, job.name)) return kExitRefused;
   const JobConnection connection;
   ConsoleWindow window(context.err, context.options.yes, TerminalInput(context.err));
   const WindowRegistration registration(&window);
+  const std::vector<DeviceIds> ids = IdsOfDevices();
 
-  // Without a device the start refuses on its own, and there is no register to drive.
-  const bool held = job.holdWriteProtect && connection.open();
-  if (held && !fwjob_HoldWriteProtect()) {
-    context.err << "pelirow: cannot lift the write protection (GPIO registers 0x84, 0x80); "
-                   "going on\n";
-  }
   const std::shared_ptr<port::Thread> worker = job.start(&window);
-  if (worker == nullptr) {
-    const std::optional<std::string> restore_failed =
-        held ? fwjob_ReleaseWriteProtect() : std::nullopt;
-    if (!restore_failed) return kExitRefused;
-    return context.Fail(*restore_failed + " (the write protection is not set again)");
-  }
+  if (worker == nullptr) return kExitRefused;
 
   JobOutcome outcome;
-  std::optional<std::string> restore_failed;
   {
     JobDisplay display(context.out, context.err, !context.options.json, IsTerminal(context.err));
     if (!job.startedStatus.empty()) {
@@ -75,31 +93,33 @@ int RunJob(const Context& context, const JobPlan& job) {
       const FwProgressView view = fwjob_ProgressView(code, value);
       outcome.Apply(code, value, view);
       display.Show(view);
+      // A lone device whose protection could not be set again: that error follows the verdict
+      // (a gang's device lines name each device's).
+      if (view.verdict && outcome.devices.size() == 1 && outcome.status != *view.status)
+        display.Status(outcome.status);
     });
-    // Also when no verdict came: the bit was cleared for this job, whatever became of it.
-    if (held) restore_failed = fwjob_ReleaseWriteProtect();
-    if (restore_failed) {
-      outcome.status = *restore_failed;
-      display.Status(*restore_failed);
-    }
   }
 
-  if (restore_failed) {
-    context.err << "pelirow: the write protection is not set again\n";
+  for (const FwDeviceResult& device : outcome.devices) {
+    if (device.protect != FwDeviceResult::kProtectRestored) {
+      context.err << "pelirow: device " << int{device.index}
+                  << ": the write protection is not set again\n";
+    }
   }
   if (outcome.untoldFailure) {
     context.err << "pelirow: " << job.name << " failed: " << *outcome.untoldFailure << '\n';
   } else if (!outcome.verdict) {
     context.err << "pelirow: " << job.name << " ended without a verdict\n";
   }
-  const bool passed = outcome.Passed();
-  const std::string verdict = passed ? "PASS" : "NG";
+  const std::string verdict = outcome.Passed() ? "PASS" : "NG";
   if (context.options.json) {
-    PrintJson(context, outcome, verdict);
+    PrintJson(context, outcome, verdict, ids);
   } else {
+    for (const FwDeviceResult& device : outcome.devices)
+      context.out << DeviceLine(device, IdsOf(ids, device.index)) << '\n';
     context.out << verdict << '\n';
   }
-  return passed && !restore_failed ? kExitOk : kExitFailed;
+  return outcome.Clean() ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

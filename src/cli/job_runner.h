@@ -1,7 +1,8 @@
-// How every job command runs: the job engine's connection to device 0, the boot memory's write
-// protection released around a download, the start operation, the progress as it comes, and
-// PASS or NG. Exit status: 0 PASS; 1 NG, a final code without a text of its own, or a PASS
-// after which the write protection could not be set again; 2 when the start refused.
+// How every job command runs: the job engine's connection, the start operation, the progress as
+// it comes, one line per device of the job and then PASS or NG. The job lifts and restores each
+// device's write protection itself. Exit status: 0 when every device passed and was left
+// protected; 1 NG, a final code without a text of its own, or a device whose write protection
+// could not be set again; 2 when the start refused.
 #pragma once
 
 #include <functional>
@@ -16,9 +17,6 @@ namespace cli {
 
 struct JobPlan {
   const char* name = "";  // the command, for messages
-  // Clear the write-protect bit before the start and set it again after the verdict, or at
-  // once when the start refuses.
-  bool holdWriteProtect = false;
   // The status shown once the job has started; may be empty.
   std::string startedStatus;
   // Calls the start operation with the window that is to receive the job's progress.

@@ -1,6 +1,5 @@
 // `list`: the devices the library finds, one line each:
 // INDEX KIND VARIANT VID:PID gen=G boot=eeprom|flash.
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "cli/device_library.h"
 #include "cli/json_writer.h"
 #include "devlib/ovvidhidcls.h"
-#include "devlib/transport/hiddev.h"
 
 namespace cli {
 namespace {
@@ -27,22 +25,9 @@ struct Row {
 Row Describe(int index) {
   Row row;
   row.device = DescribeDevice(index);
-  // A HID device keeps no path in the table; its attributes carry the IDs.
-  if (row.device.kind == devlib::DeviceKind::HidClass) {
-    devlib::HiddAttributes attributes;
-    const devlib::DeviceEntry* slot = devlib::DeviceSlot(index);
-    if (slot != nullptr && devlib::hiddev_GetAttributes(slot->Handle, &attributes)) {
-      row.vid = attributes.VendorID;
-      row.pid = attributes.ProductID;
-    }
-  } else {
-    int vid = 0;
-    int pid = 0;
-    if (devlib::ovVidHidCls_Dev_GetVidPid(index, &vid, &pid) == devlib::S_OK) {
-      row.vid = static_cast<uint16_t>(vid);
-      row.pid = static_cast<uint16_t>(pid);
-    }
-  }
+  const DeviceIds ids = GetDeviceIds(index);
+  row.vid = ids.vid;
+  row.pid = ids.pid;
   uint32_t status = 0;
   if (devlib::ovVidHidCls_Dev_RegRead(index, kRegStatus, 1, &status) == devlib::S_OK) {
     row.boot_flash = (status & kBootFromFlash) != 0;
@@ -60,11 +45,10 @@ const char* BootName(const Row& row) {
 }
 
 std::string TextLine(const Row& row) {
-  char ids[16];
-  std::snprintf(ids, sizeof ids, "%04x:%04x", row.vid, row.pid);
   return std::to_string(row.device.index) + ' ' + DeviceKindName(row.device.kind) + ' ' +
-         (HasVariant(row.device) ? std::to_string(row.device.variant) : "-") + ' ' + ids +
-         " gen=" + std::to_string(row.device.gen) + " boot=" + BootName(row);
+         (HasVariant(row.device) ? std::to_string(row.device.variant) : "-") + ' ' +
+         FormatIds({row.vid, row.pid}) + " gen=" + std::to_string(row.device.gen) +
+         " boot=" + BootName(row);
 }
 
 void AddJson(JsonWriter& json, const Row& row) {

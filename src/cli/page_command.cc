@@ -1,17 +1,22 @@
-// `page get` and `page set LAYOUT PAGE`: which page of device 0's boot memory is active, read
-// from and written into its boot header.
+// `page get` and `page set LAYOUT PAGE`: which page of the boot memory is active, read from and
+// written into the boot header of the device --device names, or of every attached device.
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/device_library.h"
 #include "cli/job_connection.h"
 #include "cli/json_writer.h"
+#include "cli/write_protection.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/active_page.h"
 #include "fwjob/boot_source.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/fw_flash.h"
-#include "fwjob/write_protect.h"
+#include "fwjob/job_device.h"
+#include "fwjob/job_request.h"
 
 namespace cli {
 namespace {
@@ -21,69 +26,124 @@ struct PageArgs {
   uint8_t page = 0;
 };
 
-void Print(const Context& context, uint8_t page) {
+// The devices of the command; empty after a refusal.
+std::vector<int> Devices(const Context& context) {
+  const int count = devlib::ovVidHidCls_GetDevCount();
+  if (count == 0) {
+    context.Refuse("no device found");
+    return {};
+  }
+  const int target = JobTarget(context);
+  if (target == FW_ALL_DEVICES) {
+    std::vector<int> all;
+    for (int i = 0; i < count; ++i)
+      all.push_back(i);
+    return all;
+  }
+  if (target < count) return {target};
+  context.Refuse("no device " + std::to_string(target) + " (found " + std::to_string(count) + ")");
+  return {};
+}
+
+// One line or object per device; a lone device's page is printed bare, as before gangs.
+void Print(const Context& context, const std::vector<std::pair<int, uint8_t>>& pages) {
   if (context.options.json) {
     JsonWriter json;
-    json.BeginObject().Key("page").UInt(page).EndObject();
+    if (pages.size() == 1) {
+      json.BeginObject().Key("page").UInt(pages.front().second).EndObject();
+    } else {
+      json.BeginArray();
+      for (const auto& [index, page] : pages)
+        json.BeginObject().Key("index").Int(index).Key("page").UInt(page).EndObject();
+      json.EndArray();
+    }
     context.out << json.str() << '\n';
-  } else {
+    return;
+  }
+  for (const auto& [index, page] : pages) {
+    if (pages.size() > 1)
+      context.out << "device " << index << ' ' << FormatIds(GetDeviceIds(index)) << ": ";
     context.out << int{page} << '\n';
   }
 }
 
+std::string OnDevice(int index, const std::string& message) {
+  return "device " + std::to_string(index) + ": " + message;
+}
+
 int Get(Context& context) {
-  if (!AddressesDeviceZero(context, "page")) return kExitRefused;
   const JobConnection connection;
-  if (!connection.open()) return context.Refuse("no device found");
-  uint8_t page = 0;
-  if (!Fw_GetActivePage(&page)) return context.Fail("cannot read the boot header");
-  Print(context, page);
-  return kExitOk;
+  const std::vector<int> devices = Devices(context);
+  if (devices.empty()) return kExitRefused;
+  std::vector<std::pair<int, uint8_t>> pages;
+  int status = kExitOk;
+  for (const int index : devices) {
+    const FwDeviceScope scope(index, nullptr);
+    uint8_t page = 0;
+    if (Fw_GetActivePage(&page)) {
+      pages.emplace_back(index, page);
+    } else {
+      status = context.Fail(OnDevice(index, "cannot read the boot header"));
+    }
+  }
+  Print(context, pages);
+  return status;
 }
 
 // Writes the header with the boot memory's protection lifted, and sets the protection again
 // whatever the write did: the EEPROM's write-protect pin, or the flash's block protection,
-// which the flash write's erase has lifted.
-int WriteHeader(const Context& context, const PageArgs& args) {
+// which the flash write's erase has lifted. Then reads it back: a write the memory ignored
+// reports success.
+int SetOn(const Context& context, int index, const PageArgs& args) {
+  const FwDeviceScope scope(index, nullptr);
   if (fwjob_BootsFromFlash()) {
     const bool written = Fw_SetActivePage(args.layout, args.page);
     FwFlash_Protect();
-    return written ? kExitOk : context.Fail("cannot write the boot header");
+    if (!written) return context.Fail(OnDevice(index, "cannot write the boot header"));
+  } else {
+    devlib::WriteProtectLift lift(index);
+    if (lift.lifted() != devlib::WriteProtectStep::kDone)
+      return context.Fail(OnDevice(index, LiftFailure(lift.lifted())));
+    const bool written = Fw_SetActivePage(args.layout, args.page);
+    int status = written ? kExitOk : context.Fail(OnDevice(index, "cannot write the boot header"));
+    if (lift.Restore() != devlib::WriteProtectStep::kDone)
+      status = context.Fail(OnDevice(index, RestoreFailure(lift.Restore())));
+    if (status != kExitOk) return status;
   }
-  if (!fwjob_HoldWriteProtect()) {
-    return context.Fail("cannot lift the write protection (GPIO registers 0x84, 0x80)");
+  uint8_t page = 0;
+  if (!Fw_GetActivePage(&page))
+    return context.Fail(OnDevice(index, "cannot read the boot header back"));
+  if (page != args.page) {
+    return context.Fail(
+        OnDevice(index, "the boot header still selects page " + std::to_string(page)));
   }
-  const bool written = Fw_SetActivePage(args.layout, args.page);
-  const std::optional<std::string> restore_failed = fwjob_ReleaseWriteProtect();
-  int status = written ? kExitOk : context.Fail("cannot write the boot header");
-  if (restore_failed) {
-    status = context.Fail(*restore_failed + " (the write protection is not set again)");
-  }
-  return status;
+  return kExitOk;
 }
 
 int Set(Context& context, const PageArgs& args) {
   if (!kEepromLayouts[args.layout].TwoPages()) {
     return context.Refuse("layout " + std::to_string(args.layout) + " has a single page");
   }
-  if (!AddressesDeviceZero(context, "page")) return kExitRefused;
   const JobConnection connection;
-  if (!connection.open()) return context.Refuse("no device found");
-  const int status = WriteHeader(context, args);
-  if (status != kExitOk) return status;
-  // A write the memory ignored (still protected) reports success; only a read shows it.
-  uint8_t page = 0;
-  if (!Fw_GetActivePage(&page)) return context.Fail("cannot read the boot header back");
-  if (page != args.page) {
-    return context.Fail("the boot header still selects page " + std::to_string(page));
+  const std::vector<int> devices = Devices(context);
+  if (devices.empty()) return kExitRefused;
+  int status = kExitOk;
+  std::vector<std::pair<int, uint8_t>> pages;
+  for (const int index : devices) {
+    if (SetOn(context, index, args) == kExitOk) {
+      pages.emplace_back(index, args.page);
+    } else {
+      status = kExitFailed;
+    }
   }
-  if (context.options.json) Print(context, page);
-  return kExitOk;
+  if (context.options.json) Print(context, pages);
+  return status;
 }
 
 void SetUpPage(CLI::App& app, CommandSet& commands) {
-  CLI::App* page = commands.AddGroup(app, "page", "the active page of device 0's boot memory");
-  commands.AddCommand(*page, "get", "print the active page, 0 or 1",
+  CLI::App* page = commands.AddGroup(
+      app, "page", "the active page of the boot memory (--device N, else every device)");
+  commands.AddCommand(*page, "get", "print the active page, 0 or 1 (per device for several)",
                       [](Context& context) { return Get(context); });
 
   auto set_args = std::make_shared<PageArgs>();

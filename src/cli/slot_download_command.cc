@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"
@@ -26,6 +27,7 @@ int SlotDownload(Context& context, const SlotArgs& args) {
   request.flashSlot = args.slot;
   request.flashConfig = args.config;
   request.flashConfig2 = args.config2;
+  request.target = JobTarget(context);
 
   JobPlan job;
   job.name = "slot-download";
@@ -40,7 +42,8 @@ void SetUpSlotDownload(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<SlotArgs>();
   CLI::App* command = commands.AddCommand(
       app, "slot-download",
-      "write a firmware image into slot N of the SPI flash; prints each status, then PASS or NG",
+      "write a firmware image into slot N of the SPI flash of every attached device (--device N: "
+      "that one); prints each status, a line per device, then PASS or NG",
       [args](Context& context) { return SlotDownload(context, *args); });
   command->add_option("FILE", args->file, "the firmware image (CRC-32 in bytes 0 to 3)")
       ->required()

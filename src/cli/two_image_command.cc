@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/hex_bytes.h"
+#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/core/maker_vid.h"
 #include "fwjob/job_request.h"
@@ -47,6 +48,7 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
     return context.Refuse(args.file1 + ": " + error);
   }
   request.eraseWholeChip = args.erase_chip ? 1 : 0;
+  request.target = JobTarget(context);
 
   JobPlan job;
   job.name = "two-image";
@@ -62,7 +64,8 @@ void SetUpTwoImage(CLI::App& app, CommandSet& commands) {
   CLI::App* command = commands.AddCommand(
       app, "two-image",
       "write FILE0 and FILE1 as one combined image at the start of the SPI flash (FILE0 alone when "
-      "it already is one); prints each status, then PASS or NG",
+      "it already is one) of every attached device (--device N: that one); prints each status, "
+      "a line per device, then PASS or NG",
       [args](Context& context) { return TwoImage(context, *args); });
   command->add_option("FILE0", args->file0, "image 0 (the boot code), or a combined image")
       ->required()

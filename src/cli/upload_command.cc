@@ -5,7 +5,9 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_connection.h"
 #include "cli/job_runner.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"
 #include "fwjob/upload_limits.h"
@@ -50,12 +52,20 @@ int Upload(Context& context, const UploadArgs& args) {
   request.address = args.address;
   request.size = args.size;
   request.uploadFlag = args.raw ? 1 : 0;
+  request.target = JobTarget(context);
   std::string error;
   if (!request.SetPath(args.file, &error)) return context.Refuse(args.file + ": " + error);
 
   JobPlan job;
   job.name = "upload";
-  job.start = [&request](port::Window* window) {
+  job.start = [&request, &context](port::Window* window) -> std::shared_ptr<port::Thread> {
+    // One file holds one device's memory.
+    const int count = devlib::ovVidHidCls_GetDevCount();
+    if (request.target == FW_ALL_DEVICES && count > 1) {
+      context.Refuse("upload reads one device, and " + std::to_string(count) +
+                     " are attached: choose it with --device N");
+      return nullptr;
+    }
     request.hWnd = window;
     return fwjob_StartUpload(request);
   };
@@ -67,7 +77,8 @@ void SetUpUpload(CLI::App& app, CommandSet& commands) {
   CLI::App* upload = commands.AddCommand(
       app, "upload",
       "read firmware from the boot memory (boot), a flash range (slot) or the two-image flash "
-      "layout (two-image) into FILE; prints each status, then PASS or NG",
+      "layout (two-image) of one device (--device N when several are attached) into FILE; prints "
+      "each status, a line for the device, then PASS or NG",
       [args](Context& context) { return Upload(context, *args); });
   upload->add_option("FILE", args->file, "the file to create")->required()->type_name("FILE");
   upload->add_option("--kind", args->kind, "boot, slot or two-image (default boot)")

@@ -10,8 +10,8 @@
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/utf16.h"
+#include "cli/write_protection.h"
 #include "devlib/core/boot_queries.h"
-#include "devlib/core/eeprom_write_enable.h"
 #include "devlib/storage/pvc2.h"
 #include "platform/code_page.h"
 
@@ -51,14 +51,12 @@ int WriteGen2(Context& context, int index, int type, const std::u16string& text,
   port::CurrentCodePage().ToUtf16(ansi, representable);
   if (representable != text) return context.Refuse("TEXT has characters the ANSI code page lacks");
 
-  devlib::EepromWriteEnable enable(index);
-  if (enable.status() != devlib::S_OK) {
-    return context.Fail(
-        "cannot release the EEPROM's write protection (register 0x80); nothing written");
-  }
+  devlib::WriteProtectLift lift(index);
+  if (lift.lifted() != devlib::WriteProtectStep::kDone)
+    return context.Fail(LiftFailure(lift.lifted()));
   const bool written = write();
-  if (enable.Restore() != devlib::S_OK)
-    return context.Fail("cannot set the EEPROM's write protection again (register 0x80)");
+  if (lift.Restore() != devlib::WriteProtectStep::kDone)
+    return context.Fail(RestoreFailure(lift.Restore()));
   if (!written) return context.Fail("cannot " + what);
   if (ReadBack(index, type) != text)
     return context.Fail("cannot " + what + " (the boot memory does not read back the new text)");

@@ -11,6 +11,7 @@
 #include "devlib/core/library_state.h"
 #include "devlib/core/requests.h"
 #include "devlib/core/status.h"
+#include "devlib/core/write_protect.h"
 #include "devlib/storage/pvc2_records.h"
 
 namespace devlib {
@@ -27,6 +28,8 @@ int ovVidHidCls_Init_Ex(uint8_t kind);
 int ovVidHidCls_Init_VidPid(int vid, int pid);
 void ovVidHidCls_UnInit();
 int ovVidHidCls_GetDevCount();
+// Devices the last discovery found and could not keep because the table was full.
+int ovVidHidCls_GetUnusedDevCount();
 uint8_t ovVidHidCls_GetDevKind();
 int ovVidHidCls_GetDevChipGen(int index, uint8_t* gen);
 // Video-class devices only.
@@ -64,6 +67,8 @@ HResult ovVidHidCls_Dev_I2C_WriteRaw(int index, uint8_t dev, uint8_t len, uint8_
 // Device 0; the sub-address goes out as given.
 HResult ovVidHidCls_I2C_ReadDirect(uint8_t dev, uint8_t subLen, uint8_t* sub, uint8_t len,
                                    uint8_t* out);
+HResult ovVidHidCls_Dev_I2C_ReadDirect(int index, uint8_t dev, uint8_t subLen, uint8_t* sub,
+                                       uint8_t len, uint8_t* out);
 // HID device 0 only, the extended report forms.
 HResult ovVidHidCls_HID_I2C_Read_Ex(uint8_t dev, uint8_t subLen, uint8_t* sub, uint8_t len,
                                     uint8_t* data);

@@ -35,6 +35,9 @@ class EmulatedDevice {
   KsPropertyFrontEnd* ks_property() { return ks_property_.get(); }
 
   bool Present() const { return chip_->Present(); }
+  // What a request that finds the device gone costs: its time on the bus, as on a real host,
+  // so a retry loop cannot spin through millions of free failures.
+  void FailedTransfer() { chip_->timing().Transfer(); }
   uint64_t TransferCount() const { return chip_->TransferCount(); }
   bool SaveState(std::string* error) { return chip_->SaveState(error); }
 

@@ -15,32 +15,8 @@
 
 namespace {
 
-constexpr uint16_t kRegGpio = 0x80;
-constexpr uint32_t kWriteProtectBit = 0x80;
 constexpr uint8_t kErased = 0xFF;
 constexpr uint8_t kNoSignature = 0x00;
-
-// The write-protect line (GPIO register 0x80 bit 7) around the erasing download. When the
-// register cannot be read, it is left alone: writing a guessed value would drive every GPIO
-// output of the device, not only this one.
-class WriteProtectLine {
- public:
-  void Release() {
-    read_ = devlib::ovVidHidCls_RegRead(kRegGpio, 1, &value_) >= 0;
-    if (!read_) return;
-    uint32_t released = value_ & ~kWriteProtectBit;
-    devlib::ovVidHidCls_RegWrite(kRegGpio, 1, &released);
-  }
-  void Restore() {
-    if (!read_) return;
-    uint32_t held = value_ | kWriteProtectBit;
-    devlib::ovVidHidCls_RegWrite(kRegGpio, 1, &held);
-  }
-
- private:
-  uint32_t value_ = 0;
-  bool read_ = false;
-};
 
 // The image the job may write: a layout that names a memory, and a size between the boot
 // header and the layout's largest image. Anything else is refused before the device is touched.
@@ -119,9 +95,6 @@ void BootDownloadEepromWorker() {
   image[0] = kNoSignature;
   const auto size = static_cast<int32_t>(image.size());
 
-  WriteProtectLine writeProtect;
-  writeProtect.Release();
-
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(layout->capacity));
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
   const std::vector<uint8_t> erased(layout->capacity, kErased);
@@ -134,31 +107,25 @@ void BootDownloadEepromWorker() {
   uint32_t differing = 0;
   if (!WriteAndValidate(0, image, 0, &differing)) return AccessFailed();
 
-  if (differing != 0) {
-    fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  } else if (!SwitchTo(0)) {
-    return AccessFailed();
-  }
-  writeProtect.Restore();
+  if (differing != 0) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+  if (!SwitchTo(0)) AccessFailed();
 }
 
 void PageDownloadEepromWorker() {
   FwWorkerRun run;
   const EepromLayout* layout = CheckedLayout();
   if (layout == nullptr) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  FwJobState& s = g_fwJobState;
-
-  // The current header replaces the file checksum: written back unchanged when Page_0 is the
-  // target, so the active Page_1 stays selected until the new page has been validated.
-  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, BootHeader::kSize,
-                          s.image.data())) {
+  // The device's own copy: its current header replaces the file checksum, written back
+  // unchanged when Page_0 is the target, so the active Page_1 stays selected until the new page
+  // has been validated.
+  std::vector<uint8_t> image(g_fwJobState.LoadedImage().begin(), g_fwJobState.LoadedImage().end());
+  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, BootHeader::kSize, image.data()))
     return AccessFailed();
-  }
   uint16_t target = 0;
   int32_t page = 0;
   if (!layout->TwoPages()) {
-    s.image[0] = kNoSignature;  // no valid header while the only page is rewritten
-  } else if (s.image[1] == BootHeader::kPage0Selector) {
+    image[0] = kNoSignature;  // no valid header while the only page is rewritten
+  } else if (image[1] == BootHeader::kPage0Selector) {
     target = layout->page1Offset;
     page = 1;
   }
@@ -166,8 +133,7 @@ void PageDownloadEepromWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
 
   uint32_t differing = 0;
-  if (!WriteAndValidate(target, g_fwJobState.LoadedImage(), target != 0 ? 1 : 0, &differing))
-    return AccessFailed();
+  if (!WriteAndValidate(target, image, target != 0 ? 1 : 0, &differing)) return AccessFailed();
   if (differing != 0) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
   if (!SwitchTo(target)) AccessFailed();
 }

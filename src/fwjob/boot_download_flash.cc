@@ -13,6 +13,7 @@
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/fw_flash_keep.h"
+#include "fwjob/job_device.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/worker_run.h"
@@ -42,7 +43,7 @@ enum class Fit { kFits, kTooLarge, kNoPart };
 // half way would leave the boot memory without a header.
 Fit ImageFits(uint32_t imageAddr, size_t size) {
   devlib::SFlashInfo info;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info)) return Fit::kNoPart;
+  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return Fit::kNoPart;
   return uint64_t{imageAddr} + size <= info.capacity ? Fit::kFits : Fit::kTooLarge;
 }
 
@@ -64,7 +65,8 @@ bool CheckFit(uint32_t imageAddr, size_t size) {
 // Reads a range back into buffer and adds the bytes that differ from expected.
 bool Compare(uint32_t address, std::span<const uint8_t> expected, std::vector<uint8_t>& buffer,
              uint32_t* differing) {
-  if (!devlib::sflash_Read(0, address, static_cast<uint32_t>(expected.size()), buffer.data()))
+  if (!devlib::sflash_Read(fwjob_DeviceIndex(), address, static_cast<uint32_t>(expected.size()),
+                           buffer.data()))
     return false;
   *differing +=
       static_cast<uint32_t>(std::inner_product(expected.begin(), expected.end(), buffer.begin(),
@@ -75,8 +77,8 @@ bool Compare(uint32_t address, std::span<const uint8_t> expected, std::vector<ui
 // What both flash workers do from the image write on: the image, its ConfigBlock, the page's
 // erased sector, the read-back and, only when all of it reads back equal, the header. Posts the
 // verdict; the protection is set again only after a verdict, not after an access failure.
-void WritePageAndSwitch(uint32_t imageAddr, unsigned page, bool keepNeighbours) {
-  const std::span<const uint8_t> image = g_fwJobState.LoadedImage();
+void WritePageAndSwitch(std::span<const uint8_t> image, uint32_t imageAddr, unsigned page,
+                        bool keepNeighbours) {
   const auto size = static_cast<uint32_t>(image.size());
   const ConfigBlock config = ConfigBlockOf(image);
   const uint32_t configAddr = kFlashConfigBlockAddr[page];
@@ -88,7 +90,8 @@ void WritePageAndSwitch(uint32_t imageAddr, unsigned page, bool keepNeighbours) 
   progressEnabled = false;
   const bool configWritten = FwFlash_EraseWrite(configAddr, config.size(), config.data());
   progressEnabled = true;
-  if (!configWritten || !devlib::sflash_SectorErase(0, kFlashPageEraseSectorAddr[page]))
+  if (!configWritten ||
+      !devlib::sflash_SectorErase(fwjob_DeviceIndex(), kFlashPageEraseSectorAddr[page]))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
 
   fwjob_PostProgress(PROG_VALIDATE_PHASE, static_cast<int32_t>(page));
@@ -131,13 +134,14 @@ void BootDownloadFlashWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
   for (uint32_t i = 0; i < kErasedSectors; ++i) {
     const uint32_t sector = i * kFlashSectorBytes;
-    if (!devlib::sflash_SectorErase(0, sector)) return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+    if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), sector))
+      return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     fwjob_PostProgress(PROG_DOWNLOAD_POS, static_cast<int32_t>(sector));
   }
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
   fwjob_PostProgress(PROG_RANGE, g_fwJobState.imageSize);
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
-  WritePageAndSwitch(kFlashImagePage0Addr, 0, false);
+  WritePageAndSwitch(g_fwJobState.LoadedImage(), kFlashImagePage0Addr, 0, false);
 }
 
 void PageDownloadFlashWorker() {
@@ -145,24 +149,23 @@ void PageDownloadFlashWorker() {
   const EepromLayout* layout = FindEepromLayout(g_fwJobState.layout);
   if (layout == nullptr || !SizeAccepted(layout->largestImage))
     return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  FwJobState& s = g_fwJobState;
-
-  // The current header replaces the file checksum; byte 1 becomes the active image's offset
-  // >> 8, 0 when Page_0 is active.
+  // The device's own copy: its current header replaces the file checksum; byte 1 becomes the
+  // active image's offset >> 8, 0 when Page_0 is active.
+  std::vector<uint8_t> image(g_fwJobState.LoadedImage().begin(), g_fwJobState.LoadedImage().end());
   // A part still busy from a failed job reads as erased, which would pick the wrong page.
-  if (!fwjob_WaitFlashIdle() ||
-      !devlib::sflash_Read(0, kFlashBootHeaderAddr, BootHeader::kSize, s.image.data()))
+  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr,
+                                                     BootHeader::kSize, image.data()))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
-  s.image[1] = static_cast<uint8_t>(s.image[1] - kFlashPage0Selector);
-  const unsigned page = layout->TwoPages() && s.image[1] == 0 ? 1 : 0;
+  image[1] = static_cast<uint8_t>(image[1] - kFlashPage0Selector);
+  const unsigned page = layout->TwoPages() && image[1] == 0 ? 1 : 0;
   const uint32_t imageAddr = FlashImageAddr(*layout, page);
-  if (!CheckFit(imageAddr, g_fwJobState.LoadedImage().size())) return;
+  if (!CheckFit(imageAddr, image.size())) return;
 
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, static_cast<int32_t>(page));
   // A single page is rewritten in place: no header may point at it meanwhile.
-  if (!layout->TwoPages() && !devlib::sflash_SectorErase(0, kFlashBootHeaderAddr))
+  if (!layout->TwoPages() && !devlib::sflash_SectorErase(fwjob_DeviceIndex(), kFlashBootHeaderAddr))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   // Pages that share a sector (layout 0) must not erase each other.
   const bool shared = layout->TwoPages() && layout->page1Offset % kFlashSectorBytes != 0;
-  WritePageAndSwitch(imageAddr, page, shared);
+  WritePageAndSwitch(image, imageAddr, page, shared);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "devlib/ovvidhidcls.h"
+#include "fwjob/job_device.h"
 
 namespace {
 
@@ -13,6 +14,6 @@ constexpr uint32_t kBootSourceFlash = 0x80;
 
 bool fwjob_BootsFromFlash() {
   uint32_t value = 0;
-  return devlib::ovVidHidCls_RegRead(kRegBootSource, 1, &value) >= 0 &&
+  return devlib::ovVidHidCls_Dev_RegRead(fwjob_DeviceIndex(), kRegBootSource, 1, &value) >= 0 &&
          (value & kBootSourceFlash) != 0;
 }

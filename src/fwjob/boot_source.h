@@ -1,4 +1,4 @@
-// Which boot memory device 0 starts from.
+// Which boot memory the worker's device (fwjob_DeviceIndex) starts from.
 #pragma once
 
 // True when register 0x05 bit 7 (the boot-source bit) reads set: SPI flash. A clear bit or a

@@ -11,6 +11,7 @@
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "fwjob/upload_file.h"
 #include "fwjob/upload_limits.h"
@@ -90,7 +91,8 @@ void BootUploadFlashWorker() {
 
   uint64_t start = uint64_t{s.uploadAddress} + kFlashImagePage0Addr;
   if (s.uploadAddress == kActivePageAddress) {
-    if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, BootHeader::kSize, image.data()))
+    if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, BootHeader::kSize,
+                             image.data()))
       return AccessFailed();
     start = uint32_t{image[1]} << 8;
   }
@@ -99,12 +101,12 @@ void BootUploadFlashWorker() {
 
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_UPLOAD_PHASE, page0 ? 0 : 1);
-  if (!devlib::sflash_Read(0, static_cast<uint32_t>(start), size, image.data()))
+  if (!devlib::sflash_Read(fwjob_DeviceIndex(), static_cast<uint32_t>(start), size, image.data()))
     return AccessFailed();
   {
     QuietFlashProgress quiet;
-    if (!devlib::sflash_Read(0, kFlashConfigBlockAddr[page0 ? 0 : 1], kFlashConfigBlockBytes,
-                             image.data() + kFlashConfigBlockImageOffset)) {
+    if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashConfigBlockAddr[page0 ? 0 : 1],
+                             kFlashConfigBlockBytes, image.data() + kFlashConfigBlockImageOffset)) {
       return AccessFailed();
     }
   }
@@ -120,7 +122,8 @@ void BootUploadFlashRawWorker() {
   fwjob_PostProgress(PROG_RANGE, 0xFFFF);
   fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
   std::vector<uint8_t> buffer(kRawFlashUploadBytes);
-  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(0, 0, kRawFlashUploadBytes, buffer.data()))
+  if (!fwjob_WaitFlashIdle() ||
+      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, kRawFlashUploadBytes, buffer.data()))
     return AccessFailed();
   fwjob_FinishUpload(buffer);
 }

@@ -7,6 +7,7 @@
 #include "fwjob/flash_idle.h"
 #include "fwjob/flash_slot_layout.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "fwjob/worker_run.h"
 #include "fwjob/workers.h"
@@ -25,7 +26,7 @@ void PostSlotRead(uint32_t slotBytes) {
 // past the end of the part cannot leave slot 0 naming a slot that was never written.
 bool FlashHolds(uint32_t address, uint32_t count) {
   devlib::SFlashInfo info;
-  return devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info) &&
+  return devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info) &&
          uint64_t{address} + count <= info.capacity;
 }
 
@@ -55,7 +56,7 @@ void FlashSlotDownloadWorker() {
   {
     std::vector<uint8_t> first(slotBytes);
     PostSlotRead(slotBytes);
-    if (!devlib::sflash_Read(0, 0, slotBytes, first.data())) {
+    if (!devlib::sflash_Read(fwjob_DeviceIndex(), 0, slotBytes, first.data())) {
       fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
       return;
     }
@@ -70,7 +71,9 @@ void FlashSlotDownloadWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
   fwjob_PostProgress(PROG_RANGE, imageSize);
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
-  const std::span<uint8_t> content = std::span(s.image).subspan(kChecksumBytes, contentBytes);
+  // The device's own copy of the content, with the slot header in it.
+  const auto from = s.image.begin() + kChecksumBytes;
+  std::vector<uint8_t> content(from, from + contentBytes);
   std::copy(header.begin(), header.end(), content.begin() + kFlashSlotHeaderAt);
   if (!FwFlash_EraseWrite(slotAddress, contentBytes, content.data())) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);

@@ -6,6 +6,7 @@
 #include "devlib/storage/sflash.h"
 #include "fwjob/flash_idle.h"
 #include "fwjob/flash_slot_layout.h"
+#include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "fwjob/upload_file.h"
 #include "fwjob/upload_limits.h"
@@ -30,7 +31,8 @@ void UploadSlotRange(bool checksummed) {
   }
   // Only a flash that has been slot-downloaded holds slots worth reading.
   std::array<uint8_t, kFlashSlotHeaderEnd> head{};
-  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(0, 0, head.size(), head.data()) ||
+  if (!fwjob_WaitFlashIdle() ||
+      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, head.size(), head.data()) ||
       head[kFlashSlotHeaderAt] != kFlashSlotSignature) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
@@ -41,7 +43,7 @@ void UploadSlotRange(bool checksummed) {
   fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
   std::vector<uint8_t> buffer(size + kChecksumBytes);
   const size_t at = checksummed ? kChecksumBytes : 0;
-  if (!devlib::sflash_Read(0, start, size, buffer.data() + at)) {
+  if (!devlib::sflash_Read(fwjob_DeviceIndex(), start, size, buffer.data() + at)) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/job_device.h"
 #include "platform/tick_timer.h"
 
 using devlib::E_FAIL;
@@ -36,7 +37,8 @@ HResult FwEeprom_Read(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t 
   if (!ValidTransfer(subLen, count, dest, kEepromMaxReadBytes)) return E_FAIL;
   std::array<uint8_t, kMaxSubLen> sub{static_cast<uint8_t>(offset >> 8),
                                       static_cast<uint8_t>(offset & 0xFF)};
-  return devlib::ovVidHidCls_I2C_ReadDirect(devAddr, subLen, sub.data(), count, dest);
+  return devlib::ovVidHidCls_Dev_I2C_ReadDirect(fwjob_DeviceIndex(), devAddr, subLen, sub.data(),
+                                                count, dest);
 }
 
 HResult FwEeprom_Write(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
@@ -48,16 +50,7 @@ HResult FwEeprom_Write(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t
   std::copy_n(source, count, buffer.begin() + 2);
   const auto length = static_cast<uint8_t>(count + subLen);
 
-  HResult result = 1;
-  bool anyFailed = false;
-  const int devices = devlib::ovVidHidCls_GetDevCount();
-  for (int index = 0; index < devices; ++index) {
-    // The library may touch the buffer; every device gets the same bytes.
-    std::array<uint8_t, 128> transfer = buffer;
-    result = devlib::ovVidHidCls_Dev_I2C_WriteRaw(index, devAddr, length, transfer.data());
-    anyFailed = anyFailed || result < 0;
-  }
-  return anyFailed ? E_FAIL : result;
+  return devlib::ovVidHidCls_Dev_I2C_WriteRaw(fwjob_DeviceIndex(), devAddr, length, buffer.data());
 }
 
 bool FwEeprom_ReadRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,

@@ -1,6 +1,6 @@
-// The job engine's boot-EEPROM primitives: reads from device 0, writes to every device in the
-// table, their retrying forms, and the active page in the boot header. Statuses are the
-// library's (negative on failure); the other calls return true or false.
+// The job engine's boot-EEPROM primitives: reads and writes of the worker's device
+// (fwjob_DeviceIndex), their retrying forms, and the active page in the boot header. Statuses
+// are the library's (negative on failure); the other calls return true or false.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +15,12 @@ inline constexpr unsigned kEepromMaxWriteBytes = 62;
 // so a transfer is simply repeated until the part answers.
 inline constexpr uint32_t kEepromRetryMs = 3000;
 
-// count bytes at the word address `offset` of device 0. Out-of-range arguments fail
-// without any transfer.
+// count bytes at the word address `offset`. Out-of-range arguments fail without any transfer.
 devlib::HResult FwEeprom_Read(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
                               uint8_t* dest);
 
-// Writes count bytes at `offset` to every device in the table, in index order. Every device is
-// tried even after one has failed, and the result is a failure if any device failed, so no
-// device of a gang is left holding a bad copy unnoticed. With no device: success (1), nothing
-// sent.
+// Writes count bytes at `offset`. A job writes each of its devices in a run of its own, so that
+// each one is validated against what it was sent.
 devlib::HResult FwEeprom_Write(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
                                const uint8_t* source);
 

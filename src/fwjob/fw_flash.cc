@@ -1,4 +1,5 @@
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_device.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +9,9 @@
 #include "fwjob/flash_layout.h"
 #include "fwjob/progress.h"
 
-std::atomic<bool> progressEnabled{true};
+thread_local bool progressEnabled = true;
 
 namespace {
-
-constexpr int kDevice = 0;
 
 uint32_t SectorOf(uint32_t address) {
   return address & ~(kFlashSectorBytes - 1);
@@ -22,7 +21,7 @@ uint32_t SectorOf(uint32_t address) {
 // the part wraps addresses, so a range past its end would overwrite the boot header.
 bool FlashFor(uint32_t address, uint32_t count, const uint8_t* source, devlib::SFlashInfo& info) {
   if (count != 0 && source == nullptr) return false;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info)) return false;
+  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
   return info.page_size != 0 && address < info.capacity &&
          uint64_t{address} + count <= info.capacity;
 }
@@ -44,7 +43,8 @@ bool FwFlash_Program(uint32_t address, uint32_t count, const uint8_t* source) {
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
   for (uint32_t done = 0; done < count;) {
     const uint32_t piece = PieceAt(info, address + done, count - done);
-    if (!devlib::sflash_PageProgram(kDevice, address + done, piece, source + done)) return false;
+    if (!devlib::sflash_PageProgram(fwjob_DeviceIndex(), address + done, piece, source + done))
+      return false;
     done += piece;
     fwjob_PostProgress(PROG_DOWNLOAD_POS, static_cast<int32_t>(done));
   }
@@ -55,7 +55,7 @@ bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source)
   devlib::SFlashInfo info;
   if (!FlashFor(address, count, source, info)) return false;
   uint32_t erased = SectorOf(address);
-  if (!devlib::sflash_SectorErase(kDevice, erased)) return false;
+  if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), erased)) return false;
   if (progressEnabled) {
     fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
     fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
@@ -65,30 +65,31 @@ bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source)
     const uint32_t piece = PieceAt(info, at, count - done);
     if (SectorOf(at) != erased) {
       erased = SectorOf(at);
-      if (!devlib::sflash_SectorErase(kDevice, erased)) return false;
+      if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), erased)) return false;
     }
-    if (!devlib::sflash_PageProgram(kDevice, at, piece, source + done)) return false;
+    if (!devlib::sflash_PageProgram(fwjob_DeviceIndex(), at, piece, source + done)) return false;
     done += piece;
   }
   return true;
 }
 
 void FwFlash_Protect() {
-  devlib::sflash_SetWriteEnable(kDevice, 1);
-  devlib::sflash_SetProtection(kDevice, 1);
-  devlib::sflash_SetWriteEnable(kDevice, 0);
+  devlib::sflash_SetWriteEnable(fwjob_DeviceIndex(), 1);
+  devlib::sflash_SetProtection(fwjob_DeviceIndex(), 1);
+  devlib::sflash_SetWriteEnable(fwjob_DeviceIndex(), 0);
 }
 
 void FwFlash_Unprotect() {
-  devlib::sflash_SetWriteEnable(kDevice, 1);
-  devlib::sflash_SetProtection(kDevice, 0);
-  devlib::sflash_SetWriteEnable(kDevice, 0);
+  devlib::sflash_SetWriteEnable(fwjob_DeviceIndex(), 1);
+  devlib::sflash_SetProtection(fwjob_DeviceIndex(), 0);
+  devlib::sflash_SetWriteEnable(fwjob_DeviceIndex(), 0);
 }
 
 bool FwFlash_GetActivePage(uint8_t* page) {
   if (page == nullptr) return false;
   std::array<uint8_t, BootHeader::kSize> bytes{};
-  if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, bytes.size(), bytes.data())) return false;
+  if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(), bytes.data()))
+    return false;
   *page = BootHeader::FromBytes(bytes).pageSelector != kFlashPage0Selector ? 1 : 0;
   return true;
 }
@@ -99,7 +100,8 @@ bool FwFlash_SetActivePage(uint8_t layout, uint8_t page) {
   if (chosen == nullptr || !chosen->TwoPages() || page > 1) return false;
 
   std::array<uint8_t, BootHeader::kSize> bytes{};
-  if (!devlib::sflash_Read(0, kFlashBootHeaderAddr, bytes.size(), bytes.data())) return false;
+  if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(), bytes.data()))
+    return false;
   BootHeader header = BootHeader::FromBytes(bytes);
   header.pageSelector = FlashPageSelector(*chosen, page);
   bytes = header.Bytes();

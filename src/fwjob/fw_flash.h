@@ -1,13 +1,15 @@
 // The job engine's SPI flash helpers: programming with progress, erase-and-write, block
-// protection, and the active page in the flash boot header. All act on device 0.
+// protection, and the active page in the flash boot header. All act on the worker's device
+// (fwjob_DeviceIndex).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 // Whether FwFlash_EraseWrite posts its progress; initially set. The flash workers clear it
-// around the write of a ConfigBlock, so the bar keeps showing the image write.
-extern std::atomic<bool> progressEnabled;
+// around the write of a ConfigBlock, so the bar keeps showing the image write. Each thread has
+// its own, and a job sets it again for each device it runs.
+extern thread_local bool progressEnabled;
 
 // Programs count bytes at address without erasing, posting PROG_RANGE(count),
 // PROG_DOWNLOAD_POS(0) and PROG_DOWNLOAD_POS(bytes done) after every piece.

@@ -1,4 +1,5 @@
 #include "fwjob/fw_flash_keep.h"
+#include "fwjob/job_device.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kDevice = 0;
 constexpr uint8_t kErased = 0xFF;
 
 using Sector = std::array<uint8_t, kFlashSectorBytes>;
@@ -28,7 +28,8 @@ bool ProgramPieces(const devlib::SFlashInfo& info, uint32_t address, std::span<c
     const bool erased =
         std::all_of(chunk.begin(), chunk.end(), [](uint8_t b) { return b == kErased; });
     if (!(skipErased && erased) &&
-        !devlib::sflash_PageProgram(kDevice, at, static_cast<uint32_t>(piece), chunk.data())) {
+        !devlib::sflash_PageProgram(fwjob_DeviceIndex(), at, static_cast<uint32_t>(piece),
+                                    chunk.data())) {
       return false;
     }
     done += piece;
@@ -41,7 +42,7 @@ bool ProgramPieces(const devlib::SFlashInfo& info, uint32_t address, std::span<c
 bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* source) {
   if (count != 0 && source == nullptr) return false;
   devlib::SFlashInfo info;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(0, &info)) return false;
+  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
   // The part wraps addresses: a range past its end would land on the boot header.
   if (info.page_size == 0 || address >= info.capacity || uint64_t{address} + count > info.capacity)
     return false;
@@ -61,8 +62,9 @@ bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* sou
     const uint32_t hi = std::min(end, sector + kFlashSectorBytes);
     const bool whole = lo == sector && hi == sector + kFlashSectorBytes;
     Sector kept{};
-    if (!whole && !devlib::sflash_Read(0, sector, kFlashSectorBytes, kept.data())) return false;
-    if (!devlib::sflash_SectorErase(kDevice, sector)) return false;
+    if (!whole && !devlib::sflash_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, kept.data()))
+      return false;
+    if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), sector)) return false;
     if (first && progressEnabled) {
       fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
       fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));

@@ -12,6 +12,10 @@ inline constexpr uint8_t FW_JOB_BOOT = 1;
 inline constexpr uint8_t FW_JOB_FLASH_SLOT = 4;
 inline constexpr uint8_t FW_JOB_TWO_IMAGE = 5;
 
+// The target of a request that names no one device: every device of the table for a download,
+// the only device for an upload.
+inline constexpr int FW_ALL_DEVICES = -1;
+
 // Copies path into a NUL-terminated record field. A path that does not fit (or holds a NUL) is
 // refused with a message in *error and the field is left as it was: a cut path would name
 // another file.
@@ -42,6 +46,7 @@ struct FwJobRequest {
   uint8_t layout = 0;
   uint8_t deviceSetting = 0;
   uint32_t eraseWholeChip = 0;
+  int target = FW_ALL_DEVICES;  // the device to write, or all of them
 };
 
 struct FwUploadRequest {
@@ -50,7 +55,8 @@ struct FwUploadRequest {
   uint32_t address = 0;  // 0xFFFF: the start of the active page
   uint32_t size = 0;
   std::array<char, 512> path{};
-  uint8_t uploadFlag = 0;  // nonzero: the memory's own bytes, no checksum
+  uint8_t uploadFlag = 0;       // nonzero: the memory's own bytes, no checksum
+  int target = FW_ALL_DEVICES;  // the device to read; FW_ALL_DEVICES: the only one attached
 
   bool SetPath(std::string_view p, std::string* error) { return fwjob_SetPath(path, p, error); }
 };

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
-#include "fwjob/boot_source.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_slot_layout.h"
+#include "fwjob/job_run.h"
 #include "fwjob/job_state.h"
+#include "fwjob/job_targets.h"
 #include "fwjob/progress.h"
 #include "fwjob/upload_limits.h"
 #include "fwjob/workers.h"
@@ -71,11 +77,39 @@ void PutLe24(uint8_t* at, uint32_t value) {
   at[2] = static_cast<uint8_t>(value >> 16);
 }
 
-std::shared_ptr<port::Thread> Launch(port::Window* window, FwWorker which, std::string_view failure,
+std::shared_ptr<port::Thread> Launch(port::Window* window, FwJobPlan plan, std::string_view failure,
                                      std::string_view caption) {
-  std::shared_ptr<port::Thread> thread = fwjob_LaunchWorker(which);
+  std::shared_ptr<port::Thread> thread = fwjob_LaunchJob(std::move(plan));
   if (thread == nullptr) return Refuse(window, failure, caption);
   return thread;
+}
+
+// Every device of a job runs the same worker.
+FwJobPlan SameWorker(std::span<const int> devices, FwWorker which) {
+  FwJobPlan plan;
+  for (const int index : devices)
+    plan.targets.push_back({index, which});
+  return plan;
+}
+
+// A boot download on each device by the memory it boots from; a device whose boot source could
+// not be read gets no worker. Nullopt after a refusal: the devices boot from different memories.
+std::optional<FwJobPlan> ByBootSource(port::Window* window, std::span<const int> devices,
+                                      FwWorker flash, FwWorker eeprom) {
+  std::vector<FwBootSource> sources;
+  for (const int index : devices)
+    sources.push_back(fwjob_ReadBootSource(index));
+  if (std::optional<std::string> conflict = fwjob_BootSourceConflict(devices, sources)) {
+    Refuse(window, *conflict, kDownloadCaption);
+    return std::nullopt;
+  }
+  FwJobPlan plan;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    FwJobTarget& target = plan.targets.emplace_back(FwJobTarget{devices[i], std::nullopt});
+    if (sources[i] != FwBootSource::kUnknown)
+      target.worker = sources[i] == FwBootSource::kFlash ? flash : eeprom;
+  }
+  return plan;
 }
 
 bool OpenFailed(port::Window* window) {
@@ -135,6 +169,9 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
   if (!fwjob_PathTerminated(request.file[0].path) || !fwjob_PathTerminated(request.file[1].path)) {
     return Refuse(window, "File Path Too Long!", kDownloadCaption);
   }
+  std::string refusal;
+  const std::optional<std::vector<int>> devices = fwjob_JobDevices(request.target, &refusal);
+  if (!devices) return Refuse(window, refusal, kDownloadCaption);
   // Only now: a refused request must not redirect or disturb a job that still runs.
   s.notifyWnd.store(window);
   s.singleImage = 0;
@@ -166,7 +203,7 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
   if (read == 0) return Refuse(window, "Read File Failure!", kDownloadCaption);
 
   const auto imageSize = static_cast<uint32_t>(s.imageSize);
-  FwWorker which;
+  std::optional<FwJobPlan> plan;
   switch (request.kind) {
     case FW_JOB_BOOT:
       s.deviceSetting = request.deviceSetting;
@@ -178,7 +215,9 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
       if (!fwjob_CheckImage(s.image.data(), imageSize)) {
         return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
       }
-      which = fwjob_BootsFromFlash() ? FwWorker::BootDownloadFlash : FwWorker::BootDownloadEeprom;
+      plan =
+          ByBootSource(window, *devices, FwWorker::BootDownloadFlash, FwWorker::BootDownloadEeprom);
+      if (!plan) return nullptr;
       break;
     case FW_JOB_FLASH_SLOT:
       s.flashSlot = request.flashSlot;
@@ -192,16 +231,19 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
       if (!fwjob_CheckImage(s.image.data(), imageSize)) {
         return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
       }
-      which = FwWorker::FlashSlotDownload;
+      plan = SameWorker(*devices, FwWorker::FlashSlotDownload);
       break;
     case FW_JOB_TWO_IMAGE:
+      if (std::optional<std::string> conflict = fwjob_DeviceBlockConflict(*devices))
+        return Refuse(window, *conflict, kDownloadCaption);
       if (!LoadTwoImage(request, s)) return nullptr;
-      which = FwWorker::TwoImageDownload;
+      plan = SameWorker(*devices, FwWorker::TwoImageDownload);
       break;
     default:
       return Refuse(window, "Create Download Thread Failure!", kDownloadCaption);
   }
-  return Launch(window, which, "Create Download Thread Failure!", kDownloadCaption);
+  plan->liftWriteProtect = true;
+  return Launch(window, std::move(*plan), "Create Download Thread Failure!", kDownloadCaption);
 }
 
 std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) {
@@ -215,6 +257,16 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
   if (!fwjob_PathTerminated(request.path)) {
     return Refuse(window, "File Path Too Long!", kUploadCaption);
   }
+  // One file holds one device's memory.
+  const int count = devlib::ovVidHidCls_GetDevCount();
+  if (request.target == FW_ALL_DEVICES && count > 1) {
+    return Refuse(window, "Several USB Devices Found, Choose One to Upload From!", kUploadCaption);
+  }
+  std::string refusal;
+  const std::optional<std::vector<int>> devices =
+      fwjob_JobDevices(request.target == FW_ALL_DEVICES ? 0 : request.target, &refusal);
+  if (!devices) return Refuse(window, refusal, kUploadCaption);
+  const int device = devices->front();
   s.notifyWnd.store(window);
   s.uploadSize = request.size;
   s.uploadAddress = request.address;
@@ -227,11 +279,13 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
     return Refuse(window, "Wrong Firmware Upload Size or Address!", kUploadCaption);
   }
 
-  FwWorker which;
+  FwJobTarget target{device, std::nullopt};
   switch (request.kind) {
-    case FW_JOB_BOOT:
-      if (fwjob_BootsFromFlash()) {
-        which = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
+    case FW_JOB_BOOT: {
+      const FwBootSource source = fwjob_ReadBootSource(device);
+      if (source == FwBootSource::kUnknown) break;  // the job ends as an access failure
+      if (source == FwBootSource::kFlash) {
+        target.worker = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
         break;
       }
       // Summed in 64 bits: a size near 4 GiB must not wrap round into the range.
@@ -239,18 +293,20 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
           uint64_t{s.uploadAddress} + s.uploadSize > kEepromUploadEnd) {
         return Refuse(window, "Wrong Firmware Upload Size or Address!", kUploadCaption);
       }
-      which = FwWorker::BootUploadEeprom;
+      target.worker = FwWorker::BootUploadEeprom;
       break;
+    }
     case FW_JOB_FLASH_SLOT:
-      which = s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload;
+      target.worker = s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload;
       break;
     case FW_JOB_TWO_IMAGE:
-      which = FwWorker::TwoImageUpload;
+      target.worker = FwWorker::TwoImageUpload;
       break;
     default:
       return Refuse(window, "Create Upload Thread Failure!", kUploadCaption);
   }
-  return Launch(window, which, "Create Upload Thread Failure!", kUploadCaption);
+  return Launch(window, FwJobPlan{{target}, false}, "Create Upload Thread Failure!",
+                kUploadCaption);
 }
 
 std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& request) {
@@ -264,6 +320,9 @@ std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& reques
   if (!fwjob_PathTerminated(request.file[0].path)) {
     return Refuse(window, "File Path Too Long!", kDownloadCaption);
   }
+  std::string refusal;
+  const std::optional<std::vector<int>> devices = fwjob_JobDevices(request.target, &refusal);
+  if (!devices) return Refuse(window, refusal, kDownloadCaption);
   s.notifyWnd.store(window);
   s.deviceSetting = request.deviceSetting;
   s.layout = request.layout;
@@ -281,8 +340,10 @@ std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& reques
   if (!fwjob_CheckImage(s.image.data(), imageSize)) {
     return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
   }
+  std::optional<FwJobPlan> plan =
+      ByBootSource(window, *devices, FwWorker::PageDownloadFlash, FwWorker::PageDownloadEeprom);
+  if (!plan) return nullptr;
   fwjob_PostProgress(PROG_RANGE, s.imageSize);
-  const FwWorker which =
-      fwjob_BootsFromFlash() ? FwWorker::PageDownloadFlash : FwWorker::PageDownloadEeprom;
-  return Launch(window, which, "Create Download Thread Failure!", kDownloadCaption);
+  plan->liftWriteProtect = true;
+  return Launch(window, std::move(*plan), "Create Download Thread Failure!", kDownloadCaption);
 }

@@ -40,6 +40,42 @@ inline constexpr uint16_t PROG_ERASE_STEP = 18;
 // Value: 0 erase failed, 1 erase done.
 inline constexpr uint16_t PROG_ERASE_RESULT = 19;
 
+// Value: one target device's result (FwDeviceResult::Value), posted for every target of a job
+// before the job's final code.
+inline constexpr uint16_t PROG_DEVICE_RESULT = 20;
+
+// Whether code (with value) ends a worker's run: 7 to 12, or a failed verify or erase.
+constexpr bool fwjob_IsFinalCode(uint32_t code, int32_t value) {
+  return (code >= PROG_FILE_WRITE_FAIL && code <= PROG_ACCESS_FAIL) ||
+         ((code == PROG_VERIFY_RESULT || code == PROG_ERASE_RESULT) && value == 0);
+}
+
+// What one target device of a job came to.
+struct FwDeviceResult {
+  static constexpr uint8_t kNoFinalCode = 0xFF;
+  // What the restore of its write protection did (devlib::WriteProtectStep's values).
+  static constexpr uint8_t kProtectRestored = 0;
+  static constexpr uint8_t kProtectReadFailed = 1;
+  static constexpr uint8_t kProtectWriteFailed = 2;
+
+  uint8_t index = 0;
+  uint8_t finalCode = kNoFinalCode;
+  uint8_t protect = kProtectRestored;
+
+  bool Validated() const { return finalCode == PROG_DOWNLOAD_OK || finalCode == PROG_UPLOAD_OK; }
+  // Validated and left protected.
+  bool Passed() const { return Validated() && protect == kProtectRestored; }
+  int32_t Value() const { return index | finalCode << 8 | protect << 16; }
+  static FwDeviceResult FromValue(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16)};
+  }
+  bool operator==(const FwDeviceResult&) const = default;
+};
+
 // Posts WM_FW_PROGRESS (wParam = code's low 16 bits) to the job's window; dropped while the job
-// has none. Never waits for the receiver and reports nothing back.
+// has none. Never waits for the receiver and reports nothing back. Inside a job's device scope
+// the device's sink takes it instead.
 void fwjob_PostProgress(uint32_t code, int32_t value);
+// Straight to the job's window, whatever the scope.
+void fwjob_PostToWindow(uint32_t code, int32_t value);

@@ -1,7 +1,9 @@
 #include "fwjob/progress_view.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "fwjob/job_targets.h"
 #include "fwjob/progress.h"
 
 namespace {
@@ -22,8 +24,18 @@ FwProgressView Verdict(const char* status, const char* verdict) {
 FwProgressView DownloadEnd(const char* status, const char* verdict) {
   FwProgressView view = Verdict(status, verdict);
   view.clearBusy = true;
-  view.releaseGpio = true;
   return view;
+}
+
+const char* RestoreError(uint8_t protect) {
+  switch (protect) {
+    case FwDeviceResult::kProtectReadFailed:
+      return kGpioReadErrorText;
+    case FwDeviceResult::kProtectWriteFailed:
+      return kGpioWriteErrorText;
+    default:
+      return nullptr;
+  }
 }
 
 std::string Printf(const char* format, auto value) {
@@ -83,4 +95,40 @@ FwProgressView fwjob_ProgressView(uint16_t code, int32_t value) {
       break;
   }
   return view;
+}
+
+namespace {
+
+std::string FinalText(uint8_t finalCode) {
+  if (std::optional<std::string> text = fwjob_ProgressView(finalCode, 0).status) return *text;
+  switch (finalCode) {
+    case PROG_VERIFY_RESULT:
+      return "Flash Verify Failure.";
+    case PROG_ERASE_RESULT:
+      return "Flash Erase Failure.";
+    default:
+      return "No Verdict.";
+  }
+}
+
+}  // namespace
+
+std::string fwjob_DeviceStatus(const FwDeviceResult& result) {
+  const char* error = RestoreError(result.protect);
+  if (result.Validated() && error != nullptr) return error;
+  std::string status = FinalText(result.finalCode);
+  if (error != nullptr) status += std::string(" ") + error;
+  return status;
+}
+
+std::string fwjob_JobStatus(const std::string& status, std::span<const FwDeviceResult> results) {
+  if (results.size() == 1) {
+    const char* error = RestoreError(results.front().protect);
+    return error != nullptr ? error : status;
+  }
+  std::vector<int> failed;
+  for (const FwDeviceResult& result : results)
+    if (!result.Passed()) failed.push_back(result.index);
+  if (failed.empty()) return status;
+  return status + " NG: " + fwjob_DeviceList(failed) + ".";
 }

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
-// Status-line texts of the GPIO release step, which follows every download verdict.
+#include "fwjob/progress.h"
+
+// Status-line texts of a write-protect restore that failed after a download.
 inline constexpr const char* kGpioReadErrorText = "GPIO Read Error...";
 inline constexpr const char* kGpioWriteErrorText = "GPIO Write Error...";
 
@@ -20,10 +23,18 @@ struct FwProgressView {
   std::optional<std::string> verdict{};  // "PASS" or "NG", shown in the verdict font
   bool enableButtons = false;            // Download and Upload
   bool clearBusy = false;                // the job has reported its end
-  bool releaseGpio = false;              // set the write-protect bit again
 
   bool operator==(const FwProgressView&) const = default;
 };
 
 // The change that notification (code, value) makes; codes without a meaning change nothing.
 FwProgressView fwjob_ProgressView(uint16_t code, int32_t value);
+
+// One device's status: the text of its final code, followed by the error of its write-protect
+// restore if that failed (that error alone for a device that validated).
+std::string fwjob_DeviceStatus(const FwDeviceResult& result);
+
+// The status line once a job's verdict has come: for one device, status (its final code's text)
+// or, when its protection could not be restored, that error; for several, status followed by
+// the devices that did not pass.
+std::string fwjob_JobStatus(const std::string& status, std::span<const FwDeviceResult> results);

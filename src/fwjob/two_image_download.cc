@@ -2,13 +2,13 @@
 // bodies of file 0 and file 1; erased, programmed and read back whole.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 #include <vector>
 
 #include "devlib/ovvidhidcls.h"
 #include "devlib/storage/sflash.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "fwjob/worker_run.h"
 #include "fwjob/workers.h"
@@ -33,38 +33,38 @@ void PutLe24(uint8_t* at, uint32_t value) {
   at[2] = static_cast<uint8_t>(value >> 16);
 }
 
-// Puts header, device block and the loaded bodies together in the image buffer; the new size,
-// or 0 when the combined image would not fit the buffer.
-uint32_t BuildCombinedImage(FwJobState& s, uint32_t loaded) {
-  const auto blockBytes = static_cast<uint32_t>(devlib::ovVidHidCls_GetDeviceBlockSize(0));
+// The combined image for the worker's device: header, device block where the chip wants one,
+// then the loaded bodies; empty when it would not fit the image buffer. Built per device, since
+// the block (and so the offsets in the header) depend on the chip.
+std::vector<uint8_t> CombinedImage(const FwJobState& s, uint32_t loaded) {
+  const int device = fwjob_DeviceIndex();
+  const auto blockBytes = static_cast<uint32_t>(devlib::ovVidHidCls_GetDeviceBlockSize(device));
   const uint32_t image0At = kHeaderBytes + blockBytes;
-  if (uint64_t{loaded} + image0At > s.image.size()) return 0;
-  std::array<uint8_t, kHeaderBytes>& header = s.twoImageHeader;
+  if (uint64_t{loaded} + image0At > s.image.size()) return {};
+  std::vector<uint8_t> image(image0At + loaded, 0);
+  std::copy_n(s.image.begin(), loaded, image.begin() + image0At);
+  devlib::ovVidHidCls_BuildDeviceBlock(device, std::span(image).subspan(kHeaderBytes, blockBytes));
+  std::array<uint8_t, kHeaderBytes> header = s.twoImageHeader;
   PutLe24(&header[kImage0OffsetAt], image0At);
-
-  uint8_t* const image = s.image.data();
-  std::memmove(image + image0At, image, loaded);
-  std::fill_n(image, image0At, 0);
-  devlib::ovVidHidCls_BuildDeviceBlock(0, std::span(image + kHeaderBytes, blockBytes));
   if (GetLe24(&header[kImage1SizeAt]) != 0) {
     PutLe24(&header[kImage1OffsetAt], image0At + GetLe24(&header[kImage0SizeAt]));
   }
-  std::copy(header.begin(), header.end(), image);
-  return loaded + image0At;
+  std::copy(header.begin(), header.end(), image.begin());
+  return image;
 }
 
 bool EraseCovering(uint32_t size, bool wholeChip) {
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
   if (wholeChip) {
     fwjob_PostProgress(PROG_ERASE_BEGIN, 1);
-    if (!devlib::sflash_ChipErase(0)) return false;
+    if (!devlib::sflash_ChipErase(fwjob_DeviceIndex())) return false;
     fwjob_PostProgress(PROG_ERASE_STEP, 1);
     return true;
   }
   const uint32_t sectors = (size + kSectorBytes - 1) / kSectorBytes;
   fwjob_PostProgress(PROG_ERASE_BEGIN, static_cast<int32_t>(sectors) - 1);
   for (uint32_t i = 0; i < sectors; ++i) {
-    if (!devlib::sflash_SectorErase(0, i * kSectorBytes)) return false;
+    if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), i * kSectorBytes)) return false;
     fwjob_PostProgress(PROG_ERASE_STEP, static_cast<int32_t>(i));
   }
   return true;
@@ -74,17 +74,22 @@ bool EraseCovering(uint32_t size, bool wholeChip) {
 
 void TwoImageDownloadWorker() {
   FwWorkerRun run;
-  FwJobState& s = g_fwJobState;
+  const FwJobState& s = g_fwJobState;
   const bool built = s.singleImage == 0;
-  uint32_t size = s.imageSize > 0 ? static_cast<uint32_t>(s.imageSize) : 0;
-  if (size > s.image.size()) size = 0;
-  if (size != 0 && built) size = BuildCombinedImage(s, size);
+  uint32_t loaded = s.imageSize > 0 ? static_cast<uint32_t>(s.imageSize) : 0;
+  if (loaded > s.image.size()) loaded = 0;
+  std::vector<uint8_t> image;
+  if (loaded != 0) {
+    image = built ? CombinedImage(s, loaded)
+                  : std::vector<uint8_t>(s.image.begin(), s.image.begin() + loaded);
+  }
   // Nothing to write, or more than the buffer holds: refused before the flash is touched.
-  if (size == 0) {
+  if (image.empty()) {
     fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
     return;
   }
-  s.imageSize = static_cast<int32_t>(size);
+  const auto size = static_cast<uint32_t>(image.size());
+  const int device = fwjob_DeviceIndex();
 
   if (!EraseCovering(size, s.eraseWholeChip != 0)) {
     fwjob_PostProgress(PROG_ERASE_RESULT, 0);
@@ -94,22 +99,21 @@ void TwoImageDownloadWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
-  if (!FwFlash_Program(0, size, s.image.data())) {
+  if (!FwFlash_Program(0, size, image.data())) {
     fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
     return;
   }
 
   fwjob_PostProgress(PROG_VALIDATE_POS, 0);
   fwjob_PostProgress(PROG_VERIFY_RANGE, static_cast<int32_t>(size));
-  std::vector<uint8_t> readBack(s.image.size(), 0);
-  if (!devlib::sflash_Read(0, 0, size, readBack.data()) ||
-      !std::equal(readBack.begin(), readBack.begin() + size, s.image.begin())) {
+  std::vector<uint8_t> readBack(size, 0);
+  if (!devlib::sflash_Read(device, 0, size, readBack.data()) || readBack != image) {
     fwjob_PostProgress(PROG_VERIFY_RESULT, 0);
     return;
   }
   fwjob_PostProgress(built ? PROG_VALIDATE_POS : PROG_DOWNLOAD_POS, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_VERIFY_RESULT, 1);
-  devlib::sflash_SetProtection(0, 1);
+  devlib::sflash_SetProtection(device, 1);
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "devlib/storage/sflash.h"
 #include "fwjob/flash_idle.h"
+#include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "fwjob/upload_file.h"
 #include "fwjob/upload_limits.h"
@@ -36,7 +37,8 @@ void TwoImageUploadWorker() {
     return;
   }
   std::array<uint8_t, kHeaderBytes> header{};
-  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(0, 0, header.size(), header.data())) {
+  if (!fwjob_WaitFlashIdle() ||
+      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, header.size(), header.data())) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
   }
@@ -46,7 +48,7 @@ void TwoImageUploadWorker() {
   std::vector<uint8_t> buffer(kTwoImageUploadMaxBytes + kChecksumBytes, 0);
   uint8_t* const data = buffer.data() + kChecksumBytes;
   if (!chunked) {
-    if (!devlib::sflash_Read(0, s.uploadAddress, size, data)) {
+    if (!devlib::sflash_Read(fwjob_DeviceIndex(), s.uploadAddress, size, data)) {
       fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
       return;
     }
@@ -57,7 +59,8 @@ void TwoImageUploadWorker() {
     for (uint32_t at = 0; at < end; at += kChunkBytes) {
       if (at != 0) port::Sleep(kChunkPauseMs);
       fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(kChunkBytes));
-      if (!devlib::sflash_Read(0, at, std::min(kChunkBytes, end - at), data + at)) {
+      if (!devlib::sflash_Read(fwjob_DeviceIndex(), at, std::min(kChunkBytes, end - at),
+                               data + at)) {
         fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
         return;
       }

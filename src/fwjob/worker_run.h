@@ -3,15 +3,19 @@
 
 #include <cstdint>
 
+#include "fwjob/job_device.h"
 #include "fwjob/job_state.h"
 #include "platform/clock.h"
 
 // Marks the worker's start (startTick) and, when it goes out of scope on any path, clears
-// g_fwJobState.worker: declare it first in a worker so it is the last thing to go.
+// g_fwJobState.worker: declare it first in a worker so it is the last thing to go. A worker run
+// for one device of a job (inside a device scope with a sink) leaves that to the job.
 class FwWorkerRun {
  public:
   FwWorkerRun() { g_fwJobState.startTick = port::GetTickCount(); }
-  ~FwWorkerRun() { g_fwJobState.worker.Set(nullptr); }
+  ~FwWorkerRun() {
+    if (fwjob_ProgressSink() == nullptr) g_fwJobState.worker.Set(nullptr);
+  }
   FwWorkerRun(const FwWorkerRun&) = delete;
   FwWorkerRun& operator=(const FwWorkerRun&) = delete;
 };

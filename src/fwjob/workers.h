@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/thread.h"
@@ -44,6 +45,10 @@ void TwoImageUploadWorker();
 
 // Indexed by FwWorker. Tests may replace entries.
 extern std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers;
+
+// Starts body on a new thread and stores its handle in g_fwJobState.worker before body runs.
+// Null (and worker untouched) when the thread cannot be created.
+std::shared_ptr<port::Thread> fwjob_LaunchThread(std::function<void()> body);
 
 // Starts the worker on a new thread and stores its handle in g_fwJobState.worker before the
 // worker runs, so that a worker ending at once cannot leave a stale handle behind. Null (and

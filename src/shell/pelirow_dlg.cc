@@ -10,7 +10,6 @@
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
-#include "fwjob/write_protect.h"
 #include "shell/firmware_file.h"
 #include "shell/pelirow_settings.h"
 
@@ -128,8 +127,6 @@ void CPelirowDlg::OnTimer(uintptr_t id) {
     m_strVerdict.clear();
     EnableJobButtons(true);
     if (m_busy) {
-      // The download is abandoned; leave the device protected, as its verdict would have.
-      fwjob_ReleaseWriteProtect();
       m_view->MessageBox(kRestartText, kAppTitle, port::kMbOk);
       m_view->PostQuitMessage();
       m_quitting = true;
@@ -168,21 +165,22 @@ void CPelirowDlg::OnBnClickedDownload() {
   request.layout = 1;
   request.deviceSetting = 1;
 
-  const bool held = m_devOpen != 0;
+  // The job lifts and restores each device's write protection itself.
+  const bool busy = m_devOpen != 0;
   const std::string status = m_strStatus;
-  if (held) {
-    fwjob_HoldWriteProtect();
+  if (busy) {
     m_strStatus = kEraseText;
     EnableJobButtons(false);
     m_busy = 1;
   }
+  m_deviceResults.clear();
   UpdateData(false);
-  if (fwjob_StartDownload(request) != nullptr || !held) return;
+  if (fwjob_StartDownload(request) != nullptr || !busy) return;
 
-  // Refused: the start has said why and no final progress code will come, so undo the hold now.
+  // Refused: the start has said why and no final progress code will come.
   m_busy = 0;
   EnableJobButtons(true);
-  m_strStatus = fwjob_ReleaseWriteProtect().value_or(status);
+  m_strStatus = status;
   UpdateData(false);
 }
 
@@ -208,6 +206,7 @@ void CPelirowDlg::OnBnClickedUpload() {
   UpdateData(true);
   EnableJobButtons(false);
   // A refusal has been shown and no final code will re-enable the buttons.
+  m_deviceResults.clear();
   if (fwjob_StartUpload(request) == nullptr) EnableJobButtons(true);
 }
 
@@ -238,9 +237,8 @@ void CPelirowDlg::OnDestroy() {
   SaveSettings(m_strFile);
   m_view = nullptr;
   if (!m_devOpen) return;
+  // The job restores its devices' protection before it ends.
   WaitForWorker();
-  // A download cut short by the close: protect the memory again.
-  if (m_busy) fwjob_ReleaseWriteProtect();
   m_busy = 0;
   CloseDevice();
 }
@@ -248,9 +246,17 @@ void CPelirowDlg::OnDestroy() {
 intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (m_view == nullptr || m_quitting) return 0;
   UpdateData(true);
+  if (code == PROG_DEVICE_RESULT) {
+    m_deviceResults.push_back(FwDeviceResult::FromValue(static_cast<int32_t>(value)));
+    return 0;
+  }
   const FwProgressView view =
       fwjob_ProgressView(static_cast<uint16_t>(code), static_cast<int32_t>(value));
   if (view.status) m_strStatus = *view.status;
+  if (view.verdict) {
+    m_strStatus = fwjob_JobStatus(m_strStatus, m_deviceResults);
+    m_deviceResults.clear();
+  }
   if (view.position) m_view->SetProgressPos(*view.position);
   if (view.rangeMax) m_view->SetProgressRange(0, *view.rangeMax);
   if (view.bytes) m_strBytes = *view.bytes;
@@ -263,10 +269,6 @@ intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   // can only be refused.
   if (view.enableButtons && m_devOpen) EnableJobButtons(true);
   if (view.clearBusy) m_busy = 0;
-  if (view.releaseGpio) {
-    if (std::optional<std::string> error = fwjob_ReleaseWriteProtect())
-      m_strStatus = std::move(*error);
-  }
   UpdateData(false);
   return 0;
 }

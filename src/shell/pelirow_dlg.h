@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "fwjob/progress.h"
 
 #include "shell/dialog_template.h"
 #include "shell/dialog_view.h"
@@ -87,6 +90,8 @@ class CPelirowDlg {
   int m_devOpen = 0;
   int m_busy = 0;
   uint8_t m_uploadFlag = 0;
+  // The results of the running job's devices, gathered until its verdict takes them.
+  std::vector<FwDeviceResult> m_deviceResults;
 
   bool m_verdictFontSet = false;
   // The quit has been posted; late progress of an abandoned job changes nothing.

@@ -26,6 +26,7 @@ const std::string kDownloadOutput =
     "Download Firmware to EEPROM Page_0.\n"
     "Validate Firmware in EEPROM Page_0.\n"
     "Firmware Download/Validate Success.\n"
+    "device 0 1209:0001: PASS\n"
     "PASS\n";
 
 // An EEPROM in its write cycle acknowledges nothing, and every transfer into the cycle is
@@ -115,7 +116,7 @@ TEST_F(DownloadTest, PageDownloadWritesTheInactivePageAndSwitches) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "Download Firmware to EEPROM Page_1.\nValidate Firmware in EEPROM Page_1.\n"
-              "Firmware Download/Validate Success.\nPASS\n");
+              "Firmware Download/Validate Success.\ndevice 0 1209:0001: PASS\nPASS\n");
     EXPECT_EQ(memory()[1], c.selector[1]);
     EXPECT_EQ(page(), "1\n");
     EXPECT_TRUE(body(c.base + kPage1) == Bytes(b.begin() + 4, b.end()));
@@ -159,6 +160,7 @@ TEST_F(DownloadTest, WriteProtectionIsSetAgainWhateverBecameOfTheJob) {
       {"pass", "", {"download", Write("good.bin", good)}, 0},
       {"page download", "", {"download", "--page", Write("good.bin", good)}, 0},
       {"read-back difference", ",corrupt-reads", {"download", Write("good.bin", good)}, 1},
+      {"access failure", ",eeprom-stuck", {"download", Write("good.bin", good)}, 1},
       {"refused start", "", {"download", Write("bad.bin", bad)}, 2},
   };
   for (const auto& c : cases) {
@@ -168,6 +170,10 @@ TEST_F(DownloadTest, WriteProtectionIsSetAgainWhateverBecameOfTheJob) {
     const ProcessResult run = Run(kEepromDevice + c.settings, args);
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::vector<uint8_t> writes = GpioWrites(Text("trace.txt"));
+    if (c.status == 2) {
+      EXPECT_TRUE(writes.empty()) << "a refused job lifts nothing";
+      continue;
+    }
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes.front() & 0x80, 0) << "released before the start";
     EXPECT_EQ(writes.back() & 0x80, 0x80) << "set again at the end";
@@ -198,7 +204,7 @@ TEST_F(DownloadTest, APassWhoseProtectionCannotBeSetAgainFails) {
               "Download Firmware to EEPROM Page_0.\n"
               "Validate Firmware in EEPROM Page_0.\n"
               "Firmware Download/Validate Success.\n" +
-                  std::string(c.status) + "\nPASS\n");
+                  std::string(c.status) + "\ndevice 0 1209:0001: PASS " + c.status + "\nPASS\n");
     EXPECT_THAT(run.err, HasSubstr("the write protection is not set again"));
   }
 }
@@ -214,21 +220,21 @@ TEST_F(DownloadTest, JsonGivesOneObject) {
       {kEepromDevice.c_str(),
        {"download", Write("fw.bin", image)},
        0,
-       R"(\{"verdict":"PASS","status":"Firmware Download/Validate Success\.","bytes":1024,"ms":[1-9][0-9]*\})"},
+       R"(\{"verdict":"PASS","status":"Firmware Download/Validate Success\.","bytes":1024,"ms":[1-9][0-9]*,"devices":\[\{"index":0,"vid":4617,"pid":1,"verdict":"PASS","status":"Firmware Download/Validate Success\."\}\]\})"},
       // Every transfer fails for 3000 ms (on the slower timing, to keep the retries few).
       {"hid,eeprom-stuck,timing=usb-fs",
        {"download", Write("fw.bin", image)},
        1,
-       R"(\{"verdict":"NG","status":"EEPROM Access Failure\.","bytes":4096,"ms":0\})"},
+       R"(\{"verdict":"NG","status":"EEPROM Access Failure\.","bytes":4096,"ms":0,"devices":\[\{"index":0,"vid":4617,"pid":1,"verdict":"NG","status":"EEPROM Access Failure\."\}\]\})"},
       {"hid",
        {"upload", Path("up.bin"), "--size", "1024"},
        0,
-       R"(\{"verdict":"PASS","status":"Firmware Upload Success\.","bytes":1024,"ms":[0-9]+\})"},
+       R"(\{"verdict":"PASS","status":"Firmware Upload Success\.","bytes":1024,"ms":[0-9]+,"devices":\[\{"index":0,"vid":4617,"pid":1,"verdict":"PASS","status":"Firmware Upload Success\."\}\]\})"},
       // A final code without a text: the last status stands, the verdict is NG.
       {"hid,boot=flash,corrupt-reads",
        {"two-image", Write("fw.bin", image)},
        1,
-       R"(\{"verdict":"NG","status":"Download Firmware to EEPROM Page_0\.","bytes":[0-9]+,"ms":0\})"},
+       R"(\{"verdict":"NG","status":"Download Firmware to EEPROM Page_0\.","bytes":[0-9]+,"ms":0,"devices":\[\{"index":0,"vid":4617,"pid":1,"verdict":"NG","status":"Flash Verify Failure\."\}\]\})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.device);

@@ -78,9 +78,9 @@ TEST_F(JobRefusalTest, RefusalsComeInOrderAndChangeNothing) {
       {"a path the request cannot hold",
        {"download", Path(std::string(300, 'f'))},
        {"characters long; at most 259 fit"}},
-      {"jobs address device 0",
+      {"a device that is not attached",
        {"--device", "1", "download", good},
-       {"pelirow: download works on device 0 only"}},
+       {"pelirow: USB Device 1 Not Found!"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

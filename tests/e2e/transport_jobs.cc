@@ -21,7 +21,8 @@ void TransportJobTest::ExpectJobsMatchHid(const std::string& settings,
     SetFlash(Pattern(kFlashBytes, 1));
     run = Run(device + settings, {"download", fw_path});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, ::testing::HasSubstr("Firmware Download/Validate Success.\nPASS\n"));
+    EXPECT_THAT(run.out, ::testing::HasSubstr("Firmware Download/Validate Success.\ndevice 0 "));
+    EXPECT_THAT(run.out, ::testing::EndsWith(": PASS\nPASS\n"));
     EXPECT_EQ(Difference(Eeprom(), eeprom), "");
     EXPECT_EQ(Difference(Flash(), flash), "");
 

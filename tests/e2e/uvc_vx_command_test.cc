@@ -64,8 +64,9 @@ TEST_F(UvcVxCommandTest, DownloadFailsBeforeAnythingReachesTheEeprom) {
   const ProcessResult run = Run("uvc-vx,timing=usb-fs", {"download", image});
   EXPECT_EQ(run.status, 1) << run.err;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 2u) << run.out;
-  EXPECT_EQ(lines[lines.size() - 2], "EEPROM Access Failure.");
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[lines.size() - 3], "EEPROM Access Failure.");
+  EXPECT_EQ(lines[lines.size() - 2], "device 0 1778:0001: NG EEPROM Access Failure.");
   EXPECT_EQ(lines.back(), "NG");
   EXPECT_EQ(Difference(Eeprom(), eeprom), "");
 }

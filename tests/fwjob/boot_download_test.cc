@@ -160,7 +160,7 @@ TEST(BootFlagsTest, FlagByteByLayoutAndSetting) {
 }
 
 // The erasing EEPROM download fills the layout's capacity and no further, writes the image and
-// ends with the header; the GPIO register is back as it was.
+// ends with the header. (The job around it drives the write protection.)
 TEST_F(BootDownloadTest, BootEepromLeavesFillImageAndHeader) {
   struct Case {
     uint8_t layout;
@@ -175,6 +175,7 @@ TEST_F(BootDownloadTest, BootEepromLeavesFillImageAndHeader) {
     std::fill(Eeprom().begin(), Eeprom().end(), 0x5A);
     const Bytes image = FirmwareImage(c.size, c.layout);
     Load(image, c.layout, c.setting);
+    ReleaseWriteProtect();
 
     const Posts posts = Run(&BootDownloadEepromWorker);
     ASSERT_TRUE(HasCode(posts, PROG_DOWNLOAD_OK));
@@ -184,7 +185,6 @@ TEST_F(BootDownloadTest, BootEepromLeavesFillImageAndHeader) {
     Put(expected, 0, image);
     Put(expected, 0, Bytes{0x26, 0x00, c.flags, 0x00});
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Eeprom().begin()));
-    EXPECT_EQ(Chip().registers().Read(0x80, 1), 0x80u);  // write protection set again
   }
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 using fwjob_test::Bytes;
+using fwjob_test::DeviceResult;
 using fwjob_test::kAnyElapsed;
 using fwjob_test::Pattern;
 using fwjob_test::Posted;
@@ -92,6 +93,7 @@ TEST_P(FlashSlotDownloadTableTest, WritesTheSlotAndNamesItInSlotZero) {
                                              {PROG_DOWNLOAD_POS, 0},
                                              {PROG_DOWNLOAD_POS, 0},
                                              {PROG_RANGE, written},
+                                             DeviceResult(PROG_DOWNLOAD_OK),
                                              {PROG_DOWNLOAD_OK, 0},
                                              {PROG_ELAPSED, kAnyElapsed}}));
 
@@ -128,7 +130,8 @@ TEST_F(FlashSlotDownloadTest, ASlotPastTheFlashChangesNothing) {
   Open();
   const Bytes before = Slice(Flash(), 0, Flash().size());
   Download(Stamped(Pattern(0x100, 3)), static_cast<uint8_t>(Flash().size() / 65536), 0x00, 0);
-  EXPECT_EQ(Messages(), (std::vector<Posted>{{PROG_ACCESS_FAIL, 0}}));
+  EXPECT_EQ(Messages(),
+            (std::vector<Posted>{DeviceResult(PROG_ACCESS_FAIL), {PROG_ACCESS_FAIL, 0}}));
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }
 

@@ -12,6 +12,7 @@
 #include "devlib/core/library_state.h"
 #include "emulated_bridges.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/job_device.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
 
@@ -115,50 +116,44 @@ TEST(FwEepromRetryTest, OversizedTransfersFailAtOnce) {
   EXPECT_LT(clock.ElapsedUs(), 10 * kMs);  // refused, not retried
 }
 
-TEST(FwEepromGangTest, WriteWithNoDeviceSucceedsAndSendsNothing) {
+// A write that reaches no device has not been stored anywhere.
+TEST(FwEepromGangTest, WriteWithNoDeviceFails) {
   devlib::ResetLibraryStateForTest();
   const Bytes data = Pattern(4, 9);
-  EXPECT_EQ(FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0, 4, data.data()), 1);
+  EXPECT_LT(FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0, 4, data.data()), 0);
 }
 
-struct GangCase {
-  const char* name;
-  std::vector<std::string> device_strings;
-  bool ok;
-  std::vector<bool> stored;
-  friend void PrintTo(const GangCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class FwEepromGangTest : public fwjob_test::EmulatedBridgesTest,
-                         public ::testing::WithParamInterface<GangCase> {};
-
-// A device that fails must fail the write wherever it stands in the table, and the devices
-// after it still get their copy.
-TEST_P(FwEepromGangTest, WriteFailsWhenAnyDeviceFails) {
-  const GangCase& c = GetParam();
-  Attach(c.device_strings);
+// Each device of a gang is written and read on its own: the primitives act on the device of the
+// scope they run in, and a stuck part fails only its own transfers.
+TEST_F(FwEepromTest, TransfersReachTheScopesDeviceAlone) {
+  Attach({"hid", "hid,eeprom-stuck", "hid"});
   ReleaseWriteProtect();
   const Bytes prime = Pattern(4, 0x70);
-  // A stuck part takes this write and then never acknowledges again.
-  ASSERT_GE(FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0, 4, prime.data()), 0);
-  Clock().Advance(20 * kMs);  // every healthy part has finished its cycle
+  {
+    // A stuck part takes this write and then never acknowledges again.
+    const FwDeviceScope scope(1, nullptr);
+    ASSERT_GE(FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0, 4, prime.data()), 0);
+  }
+  Clock().Advance(20 * kMs);
 
-  const Bytes data = Pattern(8, 0x10);
-  const devlib::HResult status =
-      FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0x40, 8, data.data());
-  EXPECT_EQ(status >= 0, c.ok) << status;
-  for (size_t i = 0; i < c.device_strings.size(); ++i)
-    EXPECT_EQ(Memory(Chip(i), 0x40, 8) == data, c.stored[i]) << "device " << i;
+  for (const int index : {2, 0, 1}) {
+    const FwDeviceScope scope(index, nullptr);
+    const Bytes data = Pattern(8, static_cast<uint8_t>(0x10 + index));
+    const bool written =
+        FwEeprom_Write(kEepromDevAddr, kEepromSubAddrLen, 0x40, 8, data.data()) >= 0;
+    EXPECT_EQ(written, index != 1) << "device " << index;
+    Clock().Advance(20 * kMs);
+    Bytes back(8);
+    if (written) {
+      ASSERT_GE(FwEeprom_Read(kEepromDevAddr, kEepromSubAddrLen, 0x40, 8, back.data()), 0);
+      EXPECT_EQ(back, data) << "device " << index;
+    }
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const Bytes expected = i == 1 ? Bytes(8, 0xFF) : Pattern(8, static_cast<uint8_t>(0x10 + i));
+    EXPECT_EQ(Memory(Chip(i), 0x40, 8), expected) << "device " << i;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Gangs, FwEepromGangTest,
-    ::testing::Values(
-        GangCase{"AllAccept", {"hid", "hid", "hid"}, true, {true, true, true}},
-        GangCase{"FirstFails", {"hid,eeprom-stuck", "hid"}, false, {false, true}},
-        GangCase{"MiddleFails", {"hid", "hid,eeprom-stuck", "hid"}, false, {true, false, true}},
-        GangCase{"LastFails", {"hid", "hid,eeprom-stuck"}, false, {true, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FwEepromTest, SetActivePageWritesTheSelectorOfTwoPageLayoutsOnly) {
   AttachEeprom("hid");

@@ -40,7 +40,6 @@ void RecordingWorker() {
   g_chosen = static_cast<int>(I);
   while (g_holdWorker)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  g_fwJobState.worker.Set(nullptr);
 }
 
 template <size_t... I>
@@ -191,6 +190,8 @@ TEST_P(FwJobStartTableTest, RefusesInOrderOrStartsTheMatchingWorker) {
       thread = fwjob_StartDownload(request);
     }
   }
+  // The job's one device reports, and nothing more: the recording worker posts no verdict.
+  if (thread) posts.push_back({WM_FW_PROGRESS, PROG_DEVICE_RESULT, FwDeviceResult{}.Value()});
   EXPECT_EQ(Ended(thread), c.worker);
   EXPECT_EQ(window_.MessageBoxes(), c.boxes);
   EXPECT_EQ(window_.Messages(), posts);

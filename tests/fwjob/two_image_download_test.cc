@@ -17,6 +17,7 @@
 namespace {
 
 using fwjob_test::Bytes;
+using fwjob_test::DeviceResult;
 using fwjob_test::kAnyElapsed;
 using fwjob_test::Pattern;
 using fwjob_test::Posted;
@@ -88,6 +89,7 @@ std::vector<Posted> Succeeded(uint32_t total, bool wholeChip, bool single) {
                                {single ? PROG_DOWNLOAD_POS : PROG_VALIDATE_POS, size},
                                {PROG_VERIFY_RESULT, 1},
                                {PROG_ELAPSED, kAnyElapsed},
+                               DeviceResult(PROG_DOWNLOAD_OK),
                                {PROG_DOWNLOAD_OK, 0}});
   return posted;
 }
@@ -196,7 +198,8 @@ TEST_F(TwoImageDownloadTest, BodiesThatLeaveNoRoomForTheHeaderAreRefusedUntouche
   for (size_t body0 : {room - 0x100 + 1, kFwjobImageMaxBytes - 8 - 0x100}) {
     window.Clear();
     ASSERT_TRUE(Download(Stamped(Pattern(body0, 2)), Stamped(Pattern(0x100, 3))));
-    EXPECT_EQ(Messages(), (std::vector<Posted>{{PROG_DOWNLOAD_FAIL, 0}}));
+    EXPECT_EQ(Messages(),
+              (std::vector<Posted>{DeviceResult(PROG_DOWNLOAD_FAIL), {PROG_DOWNLOAD_FAIL, 0}}));
   }
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }

@@ -29,6 +29,12 @@ namespace fwjob_test {
 using Posted = std::pair<uint16_t, int32_t>;
 inline constexpr int32_t kAnyElapsed = -1;
 
+// What a started job posts for one of its devices before its verdict.
+inline Posted DeviceResult(uint8_t finalCode, uint8_t index = 0,
+                           uint8_t protect = FwDeviceResult::kProtectRestored) {
+  return {PROG_DEVICE_RESULT, FwDeviceResult{index, finalCode, protect}.Value()};
+}
+
 // Bytes that differ from their neighbours and from every other seed's.
 inline Bytes Pattern(size_t size, uint8_t seed) {
   Bytes bytes(size);

@@ -30,7 +30,6 @@ void HeldWorker() {
   uint32_t gpio = 0;
   g_lastRead = fwjob_RegRead(0x84, 1, &gpio);
   fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  g_fwJobState.worker.Set(nullptr);
   g_ended = true;
 }
 
@@ -121,7 +120,6 @@ TEST_F(DialogDeviceChangeTest, TheDeviceBackDuringADownloadEndsTheProgramAfterTh
   Open();
   Dialog().OnBnClickedDownload();
   ASSERT_TRUE(Dialog().Busy());
-  ASSERT_EQ(WriteProtectBit(), 0u);
 
   bool ended_at_box = false;
   view_.onMessageBox = [&] { ended_at_box = g_ended; };
@@ -141,9 +139,9 @@ TEST_F(DialogDeviceChangeTest, TheDeviceBackDuringADownloadEndsTheProgramAfterTh
   EXPECT_TRUE(view_.quit);
   EXPECT_EQ(WriteProtectBit(), 0x80u) << "the abandoned download leaves the memory protected";
 
-  // The worker's verdict comes after the quit and changes nothing.
+  // The job's device result and verdict come after the quit and change nothing.
   const Screen before = view_.screen();
-  EXPECT_EQ(view_.Pump(Dialog()), 1u);
+  EXPECT_EQ(view_.Pump(Dialog()), 2u);
   EXPECT_EQ(view_.screen(), before);
 }
 

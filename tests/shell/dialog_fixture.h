@@ -38,9 +38,7 @@ inline std::vector<uint8_t> Image(size_t size, bool good_checksum = true) {
 }
 
 // Ends at once without posting, so a test can play the job's notifications itself.
-inline void QuietWorker() {
-  g_fwJobState.worker.Set(nullptr);
-}
+inline void QuietWorker() {}
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -104,7 +102,7 @@ class DialogTest : public ::testing::Test {
   }
   const std::filesystem::path& Folder() const { return work_.path(); }
 
-  emu::Chip& Chip() { return session_->devices()[0]->chip(); }
+  emu::Chip& Chip(size_t index = 0) { return session_->devices()[index]->chip(); }
   uint32_t WriteProtectBit() { return Chip().RegRead(0x80, 1) & 0x80; }
   uint64_t Transfers() { return session_->devices()[0]->TransferCount(); }
 

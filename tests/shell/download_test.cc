@@ -1,6 +1,7 @@
 // The Download and Upload buttons: the folder search, the job, and a start that refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +49,41 @@ TEST_F(DialogDownloadTest, TheFolderFileIsWrittenValidatedAndProtectedAgain) {
   EXPECT_NE(view_.Text(IDC_TIME), "0 secs");
   EXPECT_EQ(view_.screen().rangeUpper, 4096);
   EXPECT_EQ(view_.screen().pos, 4096);
+}
+
+// One press writes every attached device; the verdict box passes only when all did, and the
+// status line names a device that did not.
+TEST_F(DialogDownloadTest, AGangPassesOnlyWhenEveryDeviceDid) {
+  const std::vector<uint8_t> image = Image(4096);
+  Write("a.bin", image);
+  const struct {
+    std::vector<std::string> devices;
+    const char* status;
+    const char* verdict;
+  } cases[] = {
+      {{"hid", "hid"}, "Firmware Download/Validate Success.", "PASS"},
+      // The slower timing keeps the stuck part's 3000 ms of retries to a few thousand transfers.
+      {{"hid", "hid,eeprom-stuck,timing=usb-fs", "hid"},
+       "EEPROM Access Failure. NG: device 1.",
+       "NG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Plug(c.devices);
+    Open();
+    Dialog().OnCommand(IDC_DOWNLOAD);
+    FinishJob();
+    EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
+    EXPECT_EQ(view_.Text(IDC_VERDICT), c.verdict);
+    for (size_t i = 0; i < c.devices.size(); ++i) {
+      EXPECT_EQ(Chip(i).RegRead(0x80, 1) & 0x80, 0x80u) << "device " << i << " protected again";
+      const bool stuck = c.devices[i].find("stuck") != std::string::npos;
+      const auto eeprom = Chip(i).eeprom().memory();
+      EXPECT_EQ(std::equal(image.begin() + 4, image.end(), eeprom.begin() + 4), !stuck)
+          << "device " << i;
+    }
+    Close();
+  }
 }
 
 TEST_F(DialogDownloadTest, FolderSearchFindsExactlyOneBinEntry) {

@@ -84,7 +84,7 @@ TEST_F(DialogProgressTest, VerdictIsColouredAndItsFontMadeOnce) {
   EXPECT_EQ(Dialog().OnCtlColor(IDC_VERDICT, "PAS"), std::nullopt);
 }
 
-TEST_F(DialogProgressTest, FinalCodesEndTheJobAndDownloadsProtectTheMemoryAgain) {
+TEST_F(DialogProgressTest, FinalCodesEndTheJob) {
   UseQuietWorkers();
   Write("fw.bin", Image(1024));
   struct Case {
@@ -92,15 +92,14 @@ TEST_F(DialogProgressTest, FinalCodesEndTheJobAndDownloadsProtectTheMemoryAgain)
     const char* status;
     const char* verdict;
     bool ends_busy;
-    bool protects;
   };
   const Case cases[] = {
-      {PROG_FILE_WRITE_FAIL, "Write Binary File Failure.", "NG", true, false},
-      {PROG_UPLOAD_OK, "Firmware Upload Success.", "PASS", false, false},
-      {PROG_UPLOAD_FAIL, "Firmware Upload Failure.", "NG", false, false},
-      {PROG_DOWNLOAD_OK, "Firmware Download/Validate Success.", "PASS", true, true},
-      {PROG_DOWNLOAD_FAIL, "Firmware Download/Validate Failure.", "NG", true, true},
-      {PROG_ACCESS_FAIL, "EEPROM Access Failure.", "NG", true, true},
+      {PROG_FILE_WRITE_FAIL, "Write Binary File Failure.", "NG", true},
+      {PROG_UPLOAD_OK, "Firmware Upload Success.", "PASS", false},
+      {PROG_UPLOAD_FAIL, "Firmware Upload Failure.", "NG", false},
+      {PROG_DOWNLOAD_OK, "Firmware Download/Validate Success.", "PASS", true},
+      {PROG_DOWNLOAD_FAIL, "Firmware Download/Validate Failure.", "NG", true},
+      {PROG_ACCESS_FAIL, "EEPROM Access Failure.", "NG", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -108,7 +107,7 @@ TEST_F(DialogProgressTest, FinalCodesEndTheJobAndDownloadsProtectTheMemoryAgain)
     FinishJob();
     ASSERT_TRUE(Dialog().Busy());
     ASSERT_FALSE(view_.Enabled(IDC_DOWNLOAD));
-    ASSERT_EQ(WriteProtectBit(), 0u) << "held low for the download";
+    EXPECT_EQ(WriteProtectBit(), 0x80u) << "the job has set it again";
 
     Dialog().OnFwProgress(c.code, 0);
     EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
@@ -116,50 +115,50 @@ TEST_F(DialogProgressTest, FinalCodesEndTheJobAndDownloadsProtectTheMemoryAgain)
     EXPECT_TRUE(view_.Enabled(IDC_DOWNLOAD));
     EXPECT_TRUE(view_.Enabled(IDC_UPLOAD));
     EXPECT_EQ(Dialog().Busy(), !c.ends_busy);
-    EXPECT_EQ(WriteProtectBit(), c.protects ? 0x80u : 0u);
     if (Dialog().Busy()) Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
   }
 }
 
-// Transfers of one dialog start (open, version query), and of the register read of the
-// release step; the release's write follows it.
-struct Counts {
-  uint64_t open;
-  uint64_t read;
-};
-
-class DialogGpioErrorTest : public DialogTest {
- protected:
-  Counts Measure() {
-    Plug({"hid"});
-    Open();
-    const uint64_t open = Transfers();
-    uint32_t gpio = 0;
-    EXPECT_EQ(fwjob_RegRead(0x84, 1, &gpio), 1);
-    const Counts counts{open, Transfers() - open};
-    Close();
-    return counts;
-  }
-};
-
-TEST_F(DialogGpioErrorTest, AFailedReleaseStepReplacesTheStatusAndKeepsTheVerdict) {
-  const Counts counts = Measure();
-  const struct {
-    uint64_t unplug_after;
-    const char* status;
-  } cases[] = {
-      {counts.open, "GPIO Read Error..."},
-      {counts.open + counts.read, "GPIO Write Error..."},
+// The status line at a verdict: a lone device's failed write-protect restore replaces the
+// verdict's text; a gang's failed devices are named after it. The verdict box stays the job's.
+TEST_F(DialogProgressTest, TheVerdictsStatusNamesWhatWentWrongOnWhichDevice) {
+  Plug({"hid"});
+  Open();
+  const auto result = [](uint8_t index, uint16_t code, uint8_t protect) {
+    return FwDeviceResult{index, static_cast<uint8_t>(code), protect}.Value();
   };
-  for (const auto& c : cases) {
+  struct Case {
+    std::vector<int32_t> results;
+    uint16_t verdict;
+    const char* status;
+    const char* box;
+  };
+  const Case cases[] = {
+      {{result(0, PROG_DOWNLOAD_OK, FwDeviceResult::kProtectReadFailed)},
+       PROG_DOWNLOAD_OK,
+       "GPIO Read Error...",
+       "PASS"},
+      {{result(0, PROG_DOWNLOAD_FAIL, FwDeviceResult::kProtectWriteFailed)},
+       PROG_DOWNLOAD_FAIL,
+       "GPIO Write Error...",
+       "NG"},
+      {{result(0, PROG_DOWNLOAD_OK, 0), result(1, PROG_ACCESS_FAIL, 0),
+        result(2, PROG_DOWNLOAD_FAIL, 0)},
+       PROG_ACCESS_FAIL,
+       "EEPROM Access Failure. NG: devices 1 and 2.",
+       "NG"},
+      {{result(0, PROG_DOWNLOAD_OK, 0), result(1, PROG_DOWNLOAD_OK, 0)},
+       PROG_DOWNLOAD_OK,
+       "Firmware Download/Validate Success.",
+       "PASS"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    Plug({"hid,unplug-after=" + std::to_string(c.unplug_after)});
-    Open();
-    ASSERT_TRUE(Dialog().DeviceOpen());
-    Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+    for (const int32_t value : c.results)
+      Dialog().OnFwProgress(PROG_DEVICE_RESULT, value);
+    Dialog().OnFwProgress(c.verdict, 0);
     EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
-    EXPECT_EQ(view_.Text(IDC_VERDICT), "NG");
-    Close();
+    EXPECT_EQ(view_.Text(IDC_VERDICT), c.box);
   }
 }
 

@@ -75,6 +75,12 @@ HResult ovVidHidCls_I2C_ReadDirect(uint8_t dev, uint8_t subLen, uint8_t* sub, ui
                 subLen, sub, len, out);
 }
 
+HResult ovVidHidCls_Dev_I2C_ReadDirect(int index, uint8_t dev, uint8_t subLen, uint8_t* sub,
+                                       uint8_t len, uint8_t* out) {
+  return RunI2c({index, CurrentDevice::kSet, BootEepromRule::kPrepare, DispatchI2cRead, true}, dev,
+                subLen, sub, len, out);
+}
+
 HResult ovVidHidCls_HID_I2C_Read_Ex(uint8_t dev, uint8_t subLen, uint8_t* sub, uint8_t len,
                                     uint8_t* data) {
   // Other kinds are refused before the preparation could send anything.

@@ -22,6 +22,10 @@ int ovVidHidCls_GetDevCount() {
   return g_library.device_kind == DeviceKind::None ? 0 : g_library.device_count;
 }
 
+int ovVidHidCls_GetUnusedDevCount() {
+  return g_library.unused_devices;
+}
+
 uint8_t ovVidHidCls_GetDevKind() {
   return static_cast<uint8_t>(g_library.device_kind);
 }

@@ -40,6 +40,7 @@ int DiscoverVideoClass() {
     if (variant < 0 || ks == nullptr) continue;
     if (records.size() == static_cast<size_t>(kMaxDevices)) {
       ks->Release();  // the table is full: the device stays unused
+      ++g_library.unused_devices;
       continue;
     }
     g_library.device_kind = DeviceKind::VideoClass;

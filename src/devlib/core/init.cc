@@ -62,6 +62,7 @@ int Found(const char* caller, DeviceKind kind) {
 void Open() {
   LogBuildTime();
   if (g_library.device_kind != DeviceKind::None) ovVidHidCls_UnInit();
+  g_library.unused_devices = 0;
   InitializeCom();
 }
 

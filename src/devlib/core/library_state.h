@@ -41,7 +41,8 @@ struct I2cAddrMode {
 
 struct LibraryState {
   DeviceKind device_kind = DeviceKind::None;
-  int device_count = 0;  // valid entries, 0..kMaxDevices
+  int device_count = 0;    // valid entries, 0..kMaxDevices
+  int unused_devices = 0;  // found by the last discovery, past the full table
   std::array<DeviceEntry, kMaxDevices> devices{};
   int current_device = 0;                         // the slot the last indexed call addressed
   std::array<int, kXuVariantCount> xu_node_id{};  // per variant, shared by its devices

@@ -35,11 +35,14 @@ void KeepAnswering(const Guid& category, Probe probe, OnKept kept) {
       BindCategoryFilter(category, list->paths[i], filter.Out());
       if (!filter || !port::Succeeded(filter->QueryControl(control.Out())) || !control) continue;
     }
-    // The table holds 24: a device beyond that stays unused.
-    if (g_library.device_count == kMaxDevices) continue;
     RegRequest request;
     request.Index = kRegChipVersion;
     request.Len = 1;
+    // The table holds 24: a device beyond that stays unused, and is counted if it answers.
+    if (g_library.device_count == kMaxDevices) {
+      if (probe(control.get(), &request)) ++g_library.unused_devices;
+      continue;
+    }
     if (!probe(control.get(), &request)) continue;
     const int slot = g_library.device_count++;
     DeviceEntry& entry = g_library.devices[static_cast<size_t>(slot)];

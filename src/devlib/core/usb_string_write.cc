@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "devlib/core/boot_memory.h"
-#include "devlib/core/eeprom_write_enable.h"
 #include "devlib/core/usb_strings_gen1.h"
+#include "devlib/core/write_protect.h"
 #include "platform/clock.h"
 #include "platform/tick_timer.h"
 
@@ -103,12 +103,12 @@ HResult Write(int index, int type, std::u16string_view text) {
   if (status != S_OK) return status;
   if (flash) return E_FAIL;
 
-  EepromWriteEnable enable(index);
-  if (enable.status() != S_OK) return E_FAIL;
+  WriteProtectLift lift(index);
+  if (lift.lifted() != WriteProtectStep::kDone) return E_FAIL;
   const HResult updated = Update(index, type, Descriptor(text));
-  const HResult restored = enable.Restore();
   // An EEPROM left writable is a failure even when the string went in.
-  return updated != S_OK ? updated : restored;
+  if (lift.Restore() != WriteProtectStep::kDone) return E_FAIL;
+  return updated;
 }
 
 }  // namespace devlib::usb_strings_gen1

@@ -37,7 +37,7 @@ void StorePath(std::array<char, kHidPathChars>& slot, const std::string& path) {
 int OpenAllInto(HidHandleSet* set, bool overlapped) {
   if (set == nullptr) return 0;
   std::array<HidDeviceRecord, kMaxHidDevices> records;
-  if (!hiddev_FindDevices(records)) return 0;
+  if (!hiddev_FindDevices(records, &g_library.unused_devices)) return 0;
 
   port::HidBackend& backend = port::CurrentHidBackend();
   set->Count = 0;
@@ -98,16 +98,18 @@ int GetReport(void* handle, uint8_t report_id, std::span<uint8_t> destination,
 
 }  // namespace
 
-bool hiddev_FindDevices(std::span<HidDeviceRecord, kMaxHidDevices> records) {
+bool hiddev_FindDevices(std::span<HidDeviceRecord, kMaxHidDevices> records, int* passedOver) {
   size_t retained = 0;
   for (const std::string& path : port::CurrentHidBackend().Enumerate()) {
     HidDeviceRecord record;
     if (!hiddev_Open(path, false, false, false, false, record)) continue;
-    if (retained < kMaxHidDevices && IsBridge(record)) {
+    const bool bridge = IsBridge(record);
+    if (bridge && retained < kMaxHidDevices) {
       records[retained++] = std::move(record);
-    } else {
-      hiddev_Close(record);
+      continue;
     }
+    if (bridge && passedOver != nullptr) ++*passedOver;
+    hiddev_Close(record);
   }
   return records[0].Handle != nullptr;
 }

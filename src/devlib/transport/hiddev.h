@@ -121,7 +121,9 @@ static_assert(sizeof(HiddAttributes) == 12);
 
 // Searches every HID interface and moves the bridges, still open, into records (which the
 // caller passes empty). True when at least one was found.
-bool hiddev_FindDevices(std::span<HidDeviceRecord, kMaxHidDevices> records);
+// Bridges past the first kMaxHidDevices are closed again and counted in *passedOver.
+bool hiddev_FindDevices(std::span<HidDeviceRecord, kMaxHidDevices> records,
+                        int* passedOver = nullptr);
 bool hiddev_Open(std::string_view path, bool read, bool write, bool overlapped, bool exclusive,
                  HidDeviceRecord& record);
 bool hiddev_FillInfo(HidDeviceRecord& record);

@@ -30,14 +30,21 @@ class EmulatedHidDevice final : public HidDevice {
   }
 
   bool SetFeature(std::span<const uint8_t> report) override {
-    return !Gone() && device_->hid()->SetFeature(report);
+    return Reachable() && device_->hid()->SetFeature(report);
   }
 
   bool GetFeature(std::span<uint8_t> report) override {
-    return !Gone() && device_->hid()->GetFeature(report);
+    return Reachable() && device_->hid()->GetFeature(report);
   }
 
  private:
+  // For a transfer: a device that has gone fails it, after the transfer's time.
+  bool Reachable() {
+    if (!Gone()) return true;
+    device_->FailedTransfer();
+    return false;
+  }
+
   // Unplugged by a fault, or detached from the registry: either way the handle is dead, even if
   // the same device is attached again later (that is a new interface).
   bool Gone() const { return !device_->Present() || !registry_.IsAttached(id_); }

@@ -18,6 +18,12 @@ class Attachment {
   // Unplugged by a fault, or detached: either way the interfaces are dead, even if the same
   // device is attached again later (that is a new device node).
   bool Gone() const { return !device_->Present() || !registry_.IsAttached(id_); }
+  // For a transfer: a device that has gone fails it, after the transfer's time.
+  bool Reachable() const {
+    if (!Gone()) return true;
+    device_->FailedTransfer();
+    return false;
+  }
   emu::UvcFrontEnd& uvc() const { return *device_->uvc(); }
   // A vendor or BDA driver's filter; null for a UVC function.
   emu::KsPropertyFrontEnd* property_set() const { return device_->ks_property(); }
@@ -50,7 +56,7 @@ class EmulatedKsControl final : public KsRefCounted<KsControl> {
   HResult KsProperty(std::span<const uint8_t> property, std::span<uint8_t> data,
                      uint32_t* bytes_returned) override {
     if (bytes_returned != nullptr) *bytes_returned = 0;
-    if (device_->Gone()) return kErrDeviceNotConnected;
+    if (!device_->Reachable()) return kErrDeviceNotConnected;
     const auto header = ParseKsProperty(property);
     if (!header) return kEPointer;
     if (emu::KsPropertyFrontEnd* set = device_->property_set()) {

@@ -1,0 +1,27 @@
+#include "fwjob/job_device.h"
+
+namespace {
+
+thread_local int t_deviceIndex = 0;
+thread_local FwProgressSink* t_sink = nullptr;
+
+}  // namespace
+
+int fwjob_DeviceIndex() {
+  return t_deviceIndex;
+}
+
+FwProgressSink* fwjob_ProgressSink() {
+  return t_sink;
+}
+
+FwDeviceScope::FwDeviceScope(int index, FwProgressSink* sink)
+    : previousIndex_(t_deviceIndex), previousSink_(t_sink) {
+  t_deviceIndex = index;
+  t_sink = sink;
+}
+
+FwDeviceScope::~FwDeviceScope() {
+  t_deviceIndex = previousIndex_;
+  t_sink = previousSink_;
+}

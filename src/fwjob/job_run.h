@@ -1,0 +1,33 @@
+// How a started job runs: its worker once for each device it targets, in table order, each
+// device's write protection lifted before its run and restored after it on every path; then one
+// PROG_DEVICE_RESULT per device and the job's verdict. A device that fails is left behind with
+// its NG and the others still run, so one bad unit does not cost a line the good ones.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "fwjob/workers.h"
+#include "platform/thread.h"
+
+struct FwJobTarget {
+  int index = 0;
+  // None: the device cannot be served (its boot source could not be read); it ends with
+  // PROG_ACCESS_FAIL and nothing is written to it.
+  std::optional<FwWorker> worker;
+};
+
+struct FwJobPlan {
+  std::vector<FwJobTarget> targets;
+  bool liftWriteProtect = false;  // the job writes the boot memory
+};
+
+// The verdict the job's window sees: the first device that did not validate, else the last
+// device, posts its final code and what followed it; PROG_ELAPSED then carries the whole job's
+// time.
+void fwjob_RunJob(const FwJobPlan& plan);
+
+// Starts fwjob_RunJob on a new thread, its handle in g_fwJobState.worker before the job runs
+// (cleared when it ends). Null, and worker untouched, when the thread cannot be created.
+std::shared_ptr<port::Thread> fwjob_LaunchJob(FwJobPlan plan);
