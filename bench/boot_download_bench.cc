@@ -1,7 +1,9 @@
 // Boot downloads on an emulated HID bridge under the usb-fs timing (1 ms per transfer): a 4 KiB
 // EEPROM download (layout 1) and a 64 KiB SPI flash download. Counters: device_ms, the virtual
 // clock time the device needs for one job; host_cpu_ms, the host CPU time per job; and
-// device_per_host, their ratio (how much device time one ms of host work stands for).
+// device_per_host, their ratio (how much device time one ms of host work stands for). The gang
+// form runs the 4 KiB EEPROM job on 1, 4 and 24 bridges and adds gang_per_device, its device
+// time over a one-bridge job's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_run.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/workers.h"
@@ -55,7 +58,7 @@ void RunDownload(benchmark::State& state, const std::string& device, FwWorkerFn 
     session->Finish(nullptr);
     return state.SkipWithError("no device found");
   }
-  // The dialog releases the write protection before a download.
+  // The job lifts the write protection around a download.
   uint32_t gpio = 0;
   devlib::ovVidHidCls_RegWrite(0x80, 1, &gpio);
 
@@ -92,7 +95,55 @@ void BM_FlashDownload64KiB(benchmark::State& state) {
   RunDownload(state, "hid,boot=flash,timing=usb-fs", &BootDownloadFlashWorker, 65536, 9);
 }
 
+// Device time of one whole job (lift, download, restore on every bridge) on count bridges.
+double GangDeviceMs(size_t count, std::string* error) {
+  const std::vector<std::string> devices(count, "hid,eeprom=4k,timing=usb-fs");
+  std::unique_ptr<port::EmulationSession> session = port::EmulationSession::Start(devices, error);
+  if (!session) return -1;
+  double ms = -1;
+  if (devlib::ovVidHidCls_Init() == 1 &&
+      devlib::ovVidHidCls_GetDevCount() == static_cast<int>(count)) {
+    LoadImage(4096, 1);
+    FwJobPlan plan;
+    for (size_t i = 0; i < count; ++i)
+      plan.targets.push_back({static_cast<int>(i), FwWorker::BootDownloadEeprom});
+    plan.liftWriteProtect = true;
+    const uint64_t before = session->clock()->ElapsedUs();
+    fwjob_RunJob(plan);
+    ms = static_cast<double>(session->clock()->ElapsedUs() - before) / 1e3;
+  } else {
+    *error = "the bridges were not all found";
+  }
+  devlib::ovVidHidCls_UnInit();
+  session->Finish(nullptr);
+  ResetFwJobStateForTest();
+  return ms;
+}
+
+void BM_EepromGangDownload4KiB(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  std::string error;
+  const double one = GangDeviceMs(1, &error);
+  double total = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const double ms = GangDeviceMs(count, &error);
+    if (ms < 0) return state.SkipWithError(error.c_str());
+    total += ms;
+    ++runs;
+  }
+  if (runs == 0 || one <= 0) return;
+  state.counters["device_ms"] = total / static_cast<double>(runs);
+  state.counters["gang_per_device"] = total / static_cast<double>(runs) / one;
+}
+
 BENCHMARK(BM_EepromDownload4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FlashDownload64KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EepromGangDownload4KiB)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -170,6 +170,10 @@ TEST_F(GangTest, AGangThatCannotTakeOneJobIsRefusedUntouched) {
        {"two-image", file},
        "device 1 needs another device block than device 0"},
       {{"hid", "hid"}, {"upload", Path("up.bin")}, "choose it with --device N"},
+      // The table holds 24: the 25th device would be left out without a word.
+      {std::vector<std::string>(25, "hid"),
+       {"download", file},
+       "25 USB devices are attached, 24 can be served at once"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
