@@ -43,7 +43,7 @@ enum class Fit { kFits, kTooLarge, kNoPart };
 // half way would leave the boot memory without a header.
 Fit ImageFits(uint32_t imageAddr, size_t size) {
   devlib::SFlashInfo info;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return Fit::kNoPart;
+  if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return Fit::kNoPart;
   return uint64_t{imageAddr} + size <= info.capacity ? Fit::kFits : Fit::kTooLarge;
 }
 
@@ -65,8 +65,8 @@ bool CheckFit(uint32_t imageAddr, size_t size) {
 // Reads a range back into buffer and adds the bytes that differ from expected.
 bool Compare(uint32_t address, std::span<const uint8_t> expected, std::vector<uint8_t>& buffer,
              uint32_t* differing) {
-  if (!devlib::sflash_Read(fwjob_DeviceIndex(), address, static_cast<uint32_t>(expected.size()),
-                           buffer.data()))
+  if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), address, static_cast<uint32_t>(expected.size()),
+                               buffer.data()))
     return false;
   *differing +=
       static_cast<uint32_t>(std::inner_product(expected.begin(), expected.end(), buffer.begin(),
@@ -76,7 +76,7 @@ bool Compare(uint32_t address, std::span<const uint8_t> expected, std::vector<ui
 
 // What both flash workers do from the image write on: the image, its ConfigBlock, the page's
 // erased sector, the read-back and, only when all of it reads back equal, the header. Posts the
-// verdict; the protection is set again only after a verdict, not after an access failure.
+// verdict. The caller's FwFlashProtectOnExit sets the protection again on every path.
 void WritePageAndSwitch(std::span<const uint8_t> image, uint32_t imageAddr, unsigned page,
                         bool keepNeighbours) {
   const auto size = static_cast<uint32_t>(image.size());
@@ -101,19 +101,18 @@ void WritePageAndSwitch(std::span<const uint8_t> image, uint32_t imageAddr, unsi
       !Compare(configAddr, config, buffer, &differing)) {
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   }
-  if (differing != 0) {
-    fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-    return FwFlash_Protect();
-  }
+  if (differing != 0) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
 
   const BootHeader header{BootHeader::kSignature, static_cast<uint8_t>(imageAddr >> 8),
                           Fw_FlashFlagByte(g_fwJobState.deviceSetting), 0};
   const std::array<uint8_t, BootHeader::kSize> bytes = header.Bytes();
-  if (!FwFlash_EraseWrite(kFlashBootHeaderAddr, bytes.size(), bytes.data()))
-    return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+  // Quiet too: the byte count at the end is the image's, not the header's four.
+  progressEnabled = false;
+  const bool headerWritten = FwFlash_EraseWrite(kFlashBootHeaderAddr, bytes.size(), bytes.data());
+  progressEnabled = true;
+  if (!headerWritten) return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
-  FwFlash_Protect();
 }
 
 bool SizeAccepted(uint32_t largest) {
@@ -129,6 +128,7 @@ void BootDownloadFlashWorker() {
   if (!SizeAccepted(kFwjobImageMaxBytes)) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
   if (!CheckFit(kFlashImagePage0Addr, g_fwJobState.LoadedImage().size())) return;
 
+  const FwFlashProtectOnExit protect;
   progressEnabled = true;
   fwjob_PostProgress(PROG_RANGE, kEraseRange);
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
@@ -153,13 +153,14 @@ void PageDownloadFlashWorker() {
   // active image's offset >> 8, 0 when Page_0 is active.
   std::vector<uint8_t> image(g_fwJobState.LoadedImage().begin(), g_fwJobState.LoadedImage().end());
   // A part still busy from a failed job reads as erased, which would pick the wrong page.
-  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr,
-                                                     BootHeader::kSize, image.data()))
+  if (!fwjob_WaitFlashIdle() || !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr,
+                                                         BootHeader::kSize, image.data()))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   image[1] = static_cast<uint8_t>(image[1] - kFlashPage0Selector);
   const unsigned page = layout->TwoPages() && image[1] == 0 ? 1 : 0;
   const uint32_t imageAddr = FlashImageAddr(*layout, page);
   if (!CheckFit(imageAddr, image.size())) return;
+  const FwFlashProtectOnExit protect;
 
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, static_cast<int32_t>(page));
   // A single page is rewritten in place: no header may point at it meanwhile.

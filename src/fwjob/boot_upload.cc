@@ -91,8 +91,8 @@ void BootUploadFlashWorker() {
 
   uint64_t start = uint64_t{s.uploadAddress} + kFlashImagePage0Addr;
   if (s.uploadAddress == kActivePageAddress) {
-    if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, BootHeader::kSize,
-                             image.data()))
+    if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, BootHeader::kSize,
+                                 image.data()))
       return AccessFailed();
     start = uint32_t{image[1]} << 8;
   }
@@ -101,12 +101,14 @@ void BootUploadFlashWorker() {
 
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_UPLOAD_PHASE, page0 ? 0 : 1);
-  if (!devlib::sflash_Read(fwjob_DeviceIndex(), static_cast<uint32_t>(start), size, image.data()))
+  if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), static_cast<uint32_t>(start), size,
+                               image.data()))
     return AccessFailed();
   {
     QuietFlashProgress quiet;
-    if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashConfigBlockAddr[page0 ? 0 : 1],
-                             kFlashConfigBlockBytes, image.data() + kFlashConfigBlockImageOffset)) {
+    if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashConfigBlockAddr[page0 ? 0 : 1],
+                                 kFlashConfigBlockBytes,
+                                 image.data() + kFlashConfigBlockImageOffset)) {
       return AccessFailed();
     }
   }
@@ -123,7 +125,7 @@ void BootUploadFlashRawWorker() {
   fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
   std::vector<uint8_t> buffer(kRawFlashUploadBytes);
   if (!fwjob_WaitFlashIdle() ||
-      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, kRawFlashUploadBytes, buffer.data()))
+      !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), 0, kRawFlashUploadBytes, buffer.data()))
     return AccessFailed();
   fwjob_FinishUpload(buffer);
 }

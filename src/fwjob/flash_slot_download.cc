@@ -26,7 +26,7 @@ void PostSlotRead(uint32_t slotBytes) {
 // past the end of the part cannot leave slot 0 naming a slot that was never written.
 bool FlashHolds(uint32_t address, uint32_t count) {
   devlib::SFlashInfo info;
-  return devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info) &&
+  return devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info) &&
          uint64_t{address} + count <= info.capacity;
 }
 
@@ -53,10 +53,11 @@ void FlashSlotDownloadWorker() {
     return;
   }
 
+  const FwFlashProtectOnExit protect;
   {
     std::vector<uint8_t> first(slotBytes);
     PostSlotRead(slotBytes);
-    if (!devlib::sflash_Read(fwjob_DeviceIndex(), 0, slotBytes, first.data())) {
+    if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), 0, slotBytes, first.data())) {
       fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
       return;
     }
@@ -81,5 +82,4 @@ void FlashSlotDownloadWorker() {
   }
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
-  FwFlash_Protect();
 }

@@ -32,7 +32,7 @@ void UploadSlotRange(bool checksummed) {
   // Only a flash that has been slot-downloaded holds slots worth reading.
   std::array<uint8_t, kFlashSlotHeaderEnd> head{};
   if (!fwjob_WaitFlashIdle() ||
-      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, head.size(), head.data()) ||
+      !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), 0, head.size(), head.data()) ||
       head[kFlashSlotHeaderAt] != kFlashSlotSignature) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
@@ -43,7 +43,7 @@ void UploadSlotRange(bool checksummed) {
   fwjob_PostProgress(PROG_UPLOAD_PHASE, 0);
   std::vector<uint8_t> buffer(size + kChecksumBytes);
   const size_t at = checksummed ? kChecksumBytes : 0;
-  if (!devlib::sflash_Read(fwjob_DeviceIndex(), start, size, buffer.data() + at)) {
+  if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), start, size, buffer.data() + at)) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
   }

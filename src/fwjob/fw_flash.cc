@@ -21,7 +21,7 @@ uint32_t SectorOf(uint32_t address) {
 // the part wraps addresses, so a range past its end would overwrite the boot header.
 bool FlashFor(uint32_t address, uint32_t count, const uint8_t* source, devlib::SFlashInfo& info) {
   if (count != 0 && source == nullptr) return false;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
+  if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
   return info.page_size != 0 && address < info.capacity &&
          uint64_t{address} + count <= info.capacity;
 }
@@ -88,7 +88,8 @@ void FwFlash_Unprotect() {
 bool FwFlash_GetActivePage(uint8_t* page) {
   if (page == nullptr) return false;
   std::array<uint8_t, BootHeader::kSize> bytes{};
-  if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(), bytes.data()))
+  if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(),
+                               bytes.data()))
     return false;
   *page = BootHeader::FromBytes(bytes).pageSelector != kFlashPage0Selector ? 1 : 0;
   return true;
@@ -100,7 +101,8 @@ bool FwFlash_SetActivePage(uint8_t layout, uint8_t page) {
   if (chosen == nullptr || !chosen->TwoPages() || page > 1) return false;
 
   std::array<uint8_t, BootHeader::kSize> bytes{};
-  if (!devlib::sflash_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(), bytes.data()))
+  if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(),
+                               bytes.data()))
     return false;
   BootHeader header = BootHeader::FromBytes(bytes);
   header.pageSelector = FlashPageSelector(*chosen, page);

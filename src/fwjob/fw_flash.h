@@ -23,6 +23,24 @@ bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source)
 void FwFlash_Protect();
 void FwFlash_Unprotect();
 
+// Sets the block protection again (FwFlash_Protect) when the scope ends, on every path of a
+// flash job: one that failed half way must not leave its flash writable either.
+class FwFlashProtectOnExit {
+ public:
+  FwFlashProtectOnExit() = default;
+  ~FwFlashProtectOnExit() {
+    if (armed_) FwFlash_Protect();
+  }
+  FwFlashProtectOnExit(const FwFlashProtectOnExit&) = delete;
+  FwFlashProtectOnExit& operator=(const FwFlashProtectOnExit&) = delete;
+
+  // The job has set the protection its own way.
+  void Dismiss() { armed_ = false; }
+
+ private:
+  bool armed_ = true;
+};
+
 // 0 when boot header byte 1 is 0x50, 1 for any other value.
 bool FwFlash_GetActivePage(uint8_t* page);
 // Rewrites boot header byte 1 to select the page (the header sector is erased first); false,

@@ -42,7 +42,7 @@ bool ProgramPieces(const devlib::SFlashInfo& info, uint32_t address, std::span<c
 bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* source) {
   if (count != 0 && source == nullptr) return false;
   devlib::SFlashInfo info;
-  if (!devlib::ovVidHidCls_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
+  if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info)) return false;
   // The part wraps addresses: a range past its end would land on the boot header.
   if (info.page_size == 0 || address >= info.capacity || uint64_t{address} + count > info.capacity)
     return false;
@@ -62,7 +62,8 @@ bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* sou
     const uint32_t hi = std::min(end, sector + kFlashSectorBytes);
     const bool whole = lo == sector && hi == sector + kFlashSectorBytes;
     Sector kept{};
-    if (!whole && !devlib::sflash_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, kept.data()))
+    if (!whole &&
+        !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, kept.data()))
       return false;
     if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), sector)) return false;
     if (first && progressEnabled) {

@@ -90,7 +90,18 @@ void TwoImageDownloadWorker() {
   }
   const auto size = static_cast<uint32_t>(image.size());
   const int device = fwjob_DeviceIndex();
+  // Identified before the first erase: an image the part cannot hold erases nothing.
+  devlib::SFlashInfo info;
+  if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(device, &info)) {
+    fwjob_PostProgress(PROG_ERASE_RESULT, 0);
+    return;
+  }
+  if (size > info.capacity) {
+    fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+    return;
+  }
 
+  FwFlashProtectOnExit protect;
   if (!EraseCovering(size, s.eraseWholeChip != 0)) {
     fwjob_PostProgress(PROG_ERASE_RESULT, 0);
     return;
@@ -107,13 +118,14 @@ void TwoImageDownloadWorker() {
   fwjob_PostProgress(PROG_VALIDATE_POS, 0);
   fwjob_PostProgress(PROG_VERIFY_RANGE, static_cast<int32_t>(size));
   std::vector<uint8_t> readBack(size, 0);
-  if (!devlib::sflash_Read(device, 0, size, readBack.data()) || readBack != image) {
+  if (!devlib::sflash_Dev_Read(device, 0, size, readBack.data()) || readBack != image) {
     fwjob_PostProgress(PROG_VERIFY_RESULT, 0);
     return;
   }
   fwjob_PostProgress(built ? PROG_VALIDATE_POS : PROG_DOWNLOAD_POS, static_cast<int32_t>(size));
   fwjob_PostProgress(PROG_VERIFY_RESULT, 1);
   devlib::sflash_SetProtection(device, 1);
+  protect.Dismiss();
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
 }

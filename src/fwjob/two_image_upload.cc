@@ -38,7 +38,7 @@ void TwoImageUploadWorker() {
   }
   std::array<uint8_t, kHeaderBytes> header{};
   if (!fwjob_WaitFlashIdle() ||
-      !devlib::sflash_Read(fwjob_DeviceIndex(), 0, header.size(), header.data())) {
+      !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), 0, header.size(), header.data())) {
     fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
     return;
   }
@@ -48,7 +48,7 @@ void TwoImageUploadWorker() {
   std::vector<uint8_t> buffer(kTwoImageUploadMaxBytes + kChecksumBytes, 0);
   uint8_t* const data = buffer.data() + kChecksumBytes;
   if (!chunked) {
-    if (!devlib::sflash_Read(fwjob_DeviceIndex(), s.uploadAddress, size, data)) {
+    if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), s.uploadAddress, size, data)) {
       fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
       return;
     }
@@ -59,8 +59,8 @@ void TwoImageUploadWorker() {
     for (uint32_t at = 0; at < end; at += kChunkBytes) {
       if (at != 0) port::Sleep(kChunkPauseMs);
       fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(kChunkBytes));
-      if (!devlib::sflash_Read(fwjob_DeviceIndex(), at, std::min(kChunkBytes, end - at),
-                               data + at)) {
+      if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), at, std::min(kChunkBytes, end - at),
+                                   data + at)) {
         fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
         return;
       }

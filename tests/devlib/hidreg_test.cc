@@ -236,6 +236,17 @@ TEST_F(HidRegTest, EachOperationIsItsFixedSequenceOfReports) {
            },
        .outcome = "0 00 00 00 00",
        .transfers = {Set(0x97, {0x0C, 0x00, 0xA0, 0x00, 0x02, 0x00, 0x10, 0x04}), kGet}},
+      // Fewer bytes than asked: the rest would be whatever the buffer held.
+      {.name = "extended I2C read, reply count below the request",
+       .replies = {CountingReply(0x0F, 0x01)},
+       .run =
+           [](void* h) {
+             I2cRequest r = EepromRead(0x01, {0x00, 0x10}, 16);
+             const int result = hidreg_I2cReadEx(h, &r, false);
+             return std::to_string(result) + " " + Hex(std::span(r.Data).first(4));
+           },
+       .outcome = "0 00 00 00 00",
+       .transfers = {Set(0x97, {0x0C, 0x00, 0xA0, 0x00, 0x02, 0x00, 0x10, 0x10}), kGet}},
       {.name = "legacy I2C read after report 0x97 is refused",
        .replies = {{0x10}, {0x00}, CountingReply(0x55, 0x56), {0x10}, {0x00}},
        .legacy_device = true,

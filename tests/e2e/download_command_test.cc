@@ -209,6 +209,18 @@ TEST_F(DownloadTest, APassWhoseProtectionCannotBeSetAgainFails) {
   }
 }
 
+// A device whose boot source cannot be read is not guessed to boot from EEPROM: the job names
+// it NG and writes nothing to it.
+TEST_F(DownloadTest, AnUnknownBootSourceWritesNothing) {
+  SetEeprom(Pattern(kEepromBytes, 4));
+  SetFlash(Pattern(kFlashBytes, 4));
+  const ProcessResult run = Run("uvc-zekta", {"download", Write("fw.bin", Firmware(1024, 4))});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.out, ::testing::EndsWith(": NG EEPROM Access Failure.\nNG\n"));
+  EXPECT_TRUE(Eeprom() == Pattern(kEepromBytes, 4));
+  EXPECT_TRUE(Flash() == Pattern(kFlashBytes, 4));
+}
+
 TEST_F(DownloadTest, JsonGivesOneObject) {
   const Bytes image = Firmware(1024, 8);
   const struct {

@@ -113,16 +113,20 @@ TEST_F(GangTest, AFailingDeviceIsNamedAndTheOthersStillPass) {
     const char* fault;
     const char* status;
     bool reachable;  // the bad device can still be protected again
+    bool flash = false;
   } cases[] = {
       {"stuck EEPROM", 2, ",eeprom-stuck", "EEPROM Access Failure.", true},
       {"unplugged half way", 1, ",unplug-after=60", "EEPROM Access Failure. GPIO Read Error...",
        false},
       {"unplugged first", 0, ",unplug-after=20", "EEPROM Access Failure. GPIO Read Error...",
        false},
+      // Each device is read back from itself, not from device 0.
+      {"flash reads back wrong", 1, ",corrupt-reads", "Firmware Download/Validate Failure.", true,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> devices(4, "hid" + kTiming);
+    std::vector<std::string> devices(4, (c.flash ? "hid,boot=flash" : "hid") + kTiming);
     for (size_t i = 0; i < devices.size(); ++i)
       SetEepromOf(i, Pattern(kEepromBytes, static_cast<uint8_t>(i)));
     devices[c.bad] += c.fault;
@@ -137,9 +141,9 @@ TEST_F(GangTest, AFailingDeviceIsNamedAndTheOthersStillPass) {
           " 1209:0001: " + (i == c.bad ? std::string("NG ") + c.status : std::string("PASS"));
       EXPECT_EQ(lines[lines.size() - 5 + i], expected);
       if (i == c.bad) continue;
-      EXPECT_TRUE(Holds(i, false, image)) << "device " << i;
+      EXPECT_TRUE(Holds(i, c.flash, image)) << "device " << i;
     }
-    EXPECT_FALSE(Holds(c.bad, false, image));
+    EXPECT_FALSE(Holds(c.bad, c.flash, image));
     const std::string trace = Text("trace.txt");
     for (size_t i = 0; i < devices.size(); ++i) {
       if (i == c.bad && !c.reachable) continue;

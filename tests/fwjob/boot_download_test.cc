@@ -84,9 +84,9 @@ const Posts kEepromWrite = Join({{Post(PROG_DOWNLOAD_POS, 0)},
                                  PiecePosts(PROG_DOWNLOAD_POS, kImageBytes),
                                  {Post(PROG_DOWNLOAD_POS, kImageBytes)}});
 const Posts kVerdict = {Post(PROG_DOWNLOAD_OK, 0), Post(PROG_ELAPSED, -1)};
-// FwFlash_EraseWrite posts these for the image and for the header, not for the ConfigBlock.
+// FwFlash_EraseWrite posts these for the image, not for the ConfigBlock or the header: the byte
+// count at the end is the image's.
 const Posts kFlashImage = {Post(PROG_DOWNLOAD_POS, 0), Post(PROG_RANGE, kImageBytes)};
-const Posts kFlashHeader = {Post(PROG_DOWNLOAD_POS, 0), Post(PROG_RANGE, 4)};
 
 Posts FlashSectorErases() {
   Posts posts = {Post(PROG_RANGE, 0xFFFF), Post(PROG_DOWNLOAD_POS, 0)};
@@ -132,7 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
                             Post(PROG_DOWNLOAD_POS, 0)},
                            kFlashImage,
                            {Post(PROG_VALIDATE_PHASE, 0)},
-                           kFlashHeader,
                            kVerdict})},
         SequenceCase{"PageFlash",
                      "hid,boot=flash",
@@ -142,7 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                      Join({{Post(PROG_DOWNLOAD_PHASE, 1)},
                            kFlashImage,
                            {Post(PROG_VALIDATE_PHASE, 1)},
-                           kFlashHeader,
                            kVerdict})}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -204,6 +204,23 @@ TEST_F(TwoImageDownloadTest, BodiesThatLeaveNoRoomForTheHeaderAreRefusedUntouche
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }
 
+// A job that fails after its erase still leaves the flash protected; an image the part cannot
+// hold is found out before anything is erased.
+TEST_F(TwoImageDownloadTest, FailuresLeaveTheFlashProtectedAndABigImageErasesNothing) {
+  Open("hid,boot=flash,corrupt-reads");
+  ASSERT_TRUE(Download(Stamped(Pattern(0x2004, 1)), std::nullopt));
+  EXPECT_EQ(Verdict(), PROG_VERIFY_RESULT);
+  EXPECT_EQ(FlashStatus() & 0x0C, 0x0C) << "protected again";
+
+  Detach();
+  Open("hid,boot=flash,flash=MX25L512E");  // 64 KiB
+  const Bytes before = Slice(Flash(), 0, Flash().size());
+  window.Clear();
+  ASSERT_TRUE(Download(Stamped(Pattern(0x10004, 2)), std::nullopt));
+  EXPECT_EQ(Verdict(), PROG_DOWNLOAD_FAIL);
+  EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
+}
+
 TEST_F(TwoImageDownloadTest, AnUploadedCombinedImageDownloadsAgainToTheSameFlash) {
   Open("hid,gen=5,boot=flash");
   ASSERT_TRUE(Download(Stamped(Pattern(0x2004, 0x55)), Stamped(Pattern(0x804, 0x66))));

@@ -23,6 +23,8 @@ inline constexpr uint32_t kSFlashBlockSize = 65536;
 
 // Identifies the flash of device 0. reserved is ignored.
 int ovVidHidCls_SPI_Flash_GetInfo(int reserved, SFlashInfo* info);
+// Identifies the flash of the device at index.
+int ovVidHidCls_Dev_SPI_Flash_GetInfo(int index, SFlashInfo* info);
 // The same identification on any device; the matched part, or null.
 const SFlashPart* sflash_Dev_Identify(int index);
 

@@ -30,8 +30,12 @@ const SFlashPart* sflash_Dev_Identify(int index) {
 }
 
 int ovVidHidCls_SPI_Flash_GetInfo(int /*reserved*/, SFlashInfo* info) {
+  return ovVidHidCls_Dev_SPI_Flash_GetInfo(0, info);
+}
+
+int ovVidHidCls_Dev_SPI_Flash_GetInfo(int index, SFlashInfo* info) {
   if (info == nullptr) return 0;
-  const SFlashPart* part = sflash_Dev_Identify(0);
+  const SFlashPart* part = sflash_Dev_Identify(index);
   if (part == nullptr) return 0;
   info->capacity = part->capacity;
   info->page_size = part->page_size;

@@ -99,9 +99,11 @@ int hidreg_I2cReadEx(void* handle, I2cRequest* request, bool extended) {
   if (!sent) return LegacyRead(handle, *request, extended) ? 1 : 0;
 
   // Only the count byte decides, so a refused get (which leaves the buffer) reads as count 0.
+  // A count short of the request would hand back bytes the device never sent.
   std::fill_n(report.begin(), 4, 0);
   hid_reports::GetData(handle, report);
-  const bool ok = report[0] >= 1 && report[0] <= kMaxExtendedReplyCount;
+  const bool ok =
+      report[0] >= std::max<uint8_t>(request->DataLen, 1) && report[0] <= kMaxExtendedReplyCount;
   if (ok) std::copy_n(report.begin() + 1, request->DataLen, request->Data);
   Log("HID I2C Read Ex ReadBack: %s ,RAW Data(8 bytes) :0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, "
       "0x%02X, 0x%02X, 0x%02X.",
