@@ -47,7 +47,8 @@ const char* BootName(const Row& row) {
 std::string TextLine(const Row& row) {
   return std::to_string(row.device.index) + ' ' + DeviceKindName(row.device.kind) + ' ' +
          (HasVariant(row.device) ? std::to_string(row.device.variant) : "-") + ' ' +
-         FormatIds({row.vid, row.pid}) + " gen=" + std::to_string(row.device.gen) +
+         FormatIds({row.vid, row.pid}) +
+         " gen=" + (row.device.gen != 0 ? std::to_string(row.device.gen) : "?") +
          " boot=" + BootName(row);
 }
 
@@ -59,7 +60,13 @@ void AddJson(JsonWriter& json, const Row& row) {
   } else {
     json.Null();
   }
-  json.Key("vid").UInt(row.vid).Key("pid").UInt(row.pid).Key("gen").UInt(row.device.gen);
+  json.Key("vid").UInt(row.vid).Key("pid").UInt(row.pid).Key("gen");
+  // 0: the chip id could not be read.
+  if (row.device.gen != 0) {
+    json.UInt(row.device.gen);
+  } else {
+    json.Null();
+  }
   json.Key("boot");
   if (row.boot_flash) {
     json.String(BootName(row));

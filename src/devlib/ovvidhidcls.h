@@ -31,7 +31,11 @@ int ovVidHidCls_GetDevCount();
 // Devices the last discovery found and could not keep because the table was full.
 int ovVidHidCls_GetUnusedDevCount();
 uint8_t ovVidHidCls_GetDevKind();
+// Asks the chip (the video units tell generations 2 and 3 by themselves); 0 with *gen 0 when
+// the chip id cannot be read for a second.
 int ovVidHidCls_GetDevChipGen(int index, uint8_t* gen);
+// The generation initialisation recorded; 0 with *gen 0 when it could not be read.
+int ovVidHidCls_GetDevRecordedChipGen(int index, uint8_t* gen);
 // Video-class devices only.
 int ovVidHidCls_GetDevPath(int index, std::span<char16_t, kDevPathOutChars> out);
 // From the device path; a path without "VID" or "PID" gives 0 for that number.

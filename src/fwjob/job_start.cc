@@ -84,11 +84,18 @@ std::shared_ptr<port::Thread> Launch(port::Window* window, FwJobPlan plan, std::
   return thread;
 }
 
+// A device whose chip generation initialisation could not read gets no worker: its register
+// and I2C forms would be a guess.
+std::optional<FwWorker> Served(int index, FwWorker which) {
+  if (!fwjob_GenerationKnown(index)) return std::nullopt;
+  return which;
+}
+
 // Every device of a job runs the same worker.
 FwJobPlan SameWorker(std::span<const int> devices, FwWorker which) {
   FwJobPlan plan;
   for (const int index : devices)
-    plan.targets.push_back({index, which});
+    plan.targets.push_back({index, Served(index, which)});
   return plan;
 }
 
@@ -107,7 +114,7 @@ std::optional<FwJobPlan> ByBootSource(port::Window* window, std::span<const int>
   for (size_t i = 0; i < devices.size(); ++i) {
     FwJobTarget& target = plan.targets.emplace_back(FwJobTarget{devices[i], std::nullopt});
     if (sources[i] != FwBootSource::kUnknown)
-      target.worker = sources[i] == FwBootSource::kFlash ? flash : eeprom;
+      target.worker = Served(devices[i], sources[i] == FwBootSource::kFlash ? flash : eeprom);
   }
   return plan;
 }
@@ -282,7 +289,8 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
   FwJobTarget target{device, std::nullopt};
   switch (request.kind) {
     case FW_JOB_BOOT: {
-      const FwBootSource source = fwjob_ReadBootSource(device);
+      const FwBootSource source =
+          fwjob_GenerationKnown(device) ? fwjob_ReadBootSource(device) : FwBootSource::kUnknown;
       if (source == FwBootSource::kUnknown) break;  // the job ends as an access failure
       if (source == FwBootSource::kFlash) {
         target.worker = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
@@ -297,10 +305,11 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
       break;
     }
     case FW_JOB_FLASH_SLOT:
-      target.worker = s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload;
+      target.worker =
+          Served(device, s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload);
       break;
     case FW_JOB_TWO_IMAGE:
-      target.worker = FwWorker::TwoImageUpload;
+      target.worker = Served(device, FwWorker::TwoImageUpload);
       break;
     default:
       return Refuse(window, "Create Upload Thread Failure!", kUploadCaption);

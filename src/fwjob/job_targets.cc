@@ -47,6 +47,11 @@ FwBootSource fwjob_ReadBootSource(int index) {
   }
 }
 
+bool fwjob_GenerationKnown(int index) {
+  uint8_t gen = 0;
+  return devlib::ovVidHidCls_GetDevRecordedChipGen(index, &gen) == 1;
+}
+
 std::optional<std::vector<int>> fwjob_JobDevices(int requested, std::string* refusal) {
   const int count = devlib::ovVidHidCls_GetDevCount();
   if (requested != FW_ALL_DEVICES) {

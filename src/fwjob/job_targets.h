@@ -15,6 +15,9 @@ enum class FwBootSource : uint8_t { kEeprom, kFlash, kUnknown };
 // when it could not be read (or the device's transport reads no registers).
 FwBootSource fwjob_ReadBootSource(int index);
 
+// Whether initialisation read the device's chip generation.
+bool fwjob_GenerationKnown(int index);
+
 // The devices of a job: `requested` alone, or every device of the table for FW_ALL_DEVICES.
 // nullopt, with the refusal in *refusal, when the requested device is not attached, when
 // devices were found that the table could not hold, or when the devices answer on different

@@ -290,8 +290,8 @@ TEST_F(AccessTest, ADeviceThatVanishesMidRequestFailsEveryCall) {
   EXPECT_EQ(ovVidHidCls_SPI_CmdWrite(0, 1, 1, sub, 1, data), E_FAIL);
   EXPECT_EQ(ovVidHidCls_Custom_CMD_Write(0, &command), E_FAIL);
   EXPECT_EQ(ovVidHidCls_HID_ParamRead(1, &value), E_FAIL);
-  EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 1);
-  EXPECT_EQ(gen, 1);
+  EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 0);
+  EXPECT_EQ(gen, 0);
   const auto transfers = hid.Transfers();
   ASSERT_GT(transfers.size(), 3u);
   for (size_t i = 3; i < transfers.size(); ++i)

@@ -11,6 +11,8 @@
 #include "devlib/core/log.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/hiddev.h"
+#include "platform/clock.h"
+#include "platform/virtual_clock.h"
 #include "support/fake_hid.h"
 
 namespace devlib_test {
@@ -40,16 +42,21 @@ class HidLibraryTest : public ::testing::Test {
   HidLibraryTest() {
     devlib::ResetLibraryStateForTest();
     previous_sink_ = devlib::InstallLogSink(&log);
+    port::InstallClock(&clock);
   }
   ~HidLibraryTest() override {
     devlib::ovVidHidCls_UnInit();
     devlib::hiddev_CloseAll(&devlib::g_hid_handle_set);
     devlib::ResetLibraryStateForTest();
     devlib::InstallLogSink(previous_sink_);
+    port::InstallClock(nullptr);
   }
 
   testing_support::FakeHidBackend hid;
   RecordingLog log;
+  // Waits of the library (retries, pauses) pass on it at once; a tick read costs 1 us, so a
+  // loop that only polls still reaches its time-out.
+  port::VirtualClock clock{0, 1};
 
  private:
   devlib::LogSink* previous_sink_ = nullptr;

@@ -42,7 +42,9 @@ TEST_F(InitTest, FindsHidBridgesAndReadsEachChipGeneration) {
   EXPECT_EQ(g_library.devices[0].ChipGen, 5);
   EXPECT_EQ(g_library.devices[1].ChipGen, 6);
   EXPECT_EQ(g_library.devices[2].ChipGen, 1);
-  EXPECT_EQ(g_library.devices[3].ChipGen, 1);  // no answer: the default
+  // No answer, asked again for a second: unknown, never a guessed generation 1.
+  EXPECT_EQ(g_library.devices[3].ChipGen, 0);
+  EXPECT_GE(clock.ElapsedUs(), 1000000u);
   const auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_THAT(lines[0], StartsWith("LibBuildTime"));

@@ -154,6 +154,25 @@ TEST_F(GangTest, AFailingDeviceIsNamedAndTheOthersStillPass) {
   }
 }
 
+// A device whose chip id cannot be read at start is shown without a generation, and no job
+// programs it under a guessed one; the rest of the gang is still served.
+TEST_F(GangTest, ADeviceOfUnknownGenerationIsNamedAndLeftAlone) {
+  const Bytes image = Firmware(1024, 3);
+  const std::string file = Write("fw.bin", image);
+  const std::vector<std::string> devices = {"hid" + kTiming, "hid,flaky=1" + kTiming};
+  SetEepromOf(1, Pattern(kEepromBytes, 2));
+
+  ProcessResult run = RunGang(devices, {"list"});
+  EXPECT_THAT(Lines(run.out), ::testing::ElementsAre("0 hid - 1209:0001 gen=1 boot=eeprom",
+                                                     "1 hid - 1209:0001 gen=? boot=?"));
+  run = RunGang(devices, {"download", file});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.out, ::testing::EndsWith("device 0 1209:0001: PASS\n"
+                                           "device 1 1209:0001: NG EEPROM Access Failure.\nNG\n"));
+  EXPECT_TRUE(Holds(0, false, image));
+  EXPECT_TRUE(EepromOf(1) == Pattern(kEepromBytes, 2));
+}
+
 // Devices that would need different jobs, or a device the job would leave out, stop the job
 // before anything is written.
 TEST_F(GangTest, AGangThatCannotTakeOneJobIsRefusedUntouched) {

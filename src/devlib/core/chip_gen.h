@@ -6,6 +6,9 @@
 namespace devlib {
 
 inline constexpr uint8_t kChipGenDefault = 1;
+// The chip id could not be read at initialisation: no form that depends on the generation is
+// guessed for the device.
+inline constexpr uint8_t kChipGenUnknown = 0;
 
 constexpr uint8_t ChipGenFromChipId(uint8_t chip_id) {
   switch (chip_id & 0xF0) {

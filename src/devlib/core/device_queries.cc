@@ -7,9 +7,15 @@
 #include "devlib/core/log.h"
 #include "devlib/core/vid_pid.h"
 #include "devlib/ovvidhidcls.h"
+#include "platform/clock.h"
+#include "platform/tick_timer.h"
 
 namespace devlib {
 namespace {
+
+// How long a chip id that cannot be read is asked for again, and the pause between two asks.
+constexpr uint32_t kChipIdRetryMs = 1000;
+constexpr uint32_t kChipIdRetryPauseMs = 10;
 
 const DeviceEntry* UsedSlot(int index) {
   const DeviceEntry* slot = DeviceSlot(index);
@@ -35,30 +41,44 @@ int ovVidHidCls_GetDevChipGen(int index, uint8_t* gen) {
   *gen = kChipGenDefault;
   const DeviceEntry* slot = UsedSlot(index);
   if (slot == nullptr) return 0;
-  const LibraryLock lock(kMutexWaitMs);
-  if (!lock) {
-    // %S takes a wide string, in the C library as on Windows; ISO C++ does not list it.
+  if (slot->XuVariant == 1 || slot->XuVariant == 2) {
+    *gen = slot->XuVariant == 1 ? 2 : 3;  // told by the unit the device answers on
+    return 1;
+  }
+  // Kinds without a chip-id request are generation 1.
+  if (!DispatchHasChipGen()) return 1;
+  // A chip id that cannot be read is asked again; a generation is never guessed, since the
+  // register and I2C forms of the others differ.
+  port::TickTimer timer;
+  while (true) {
+    {
+      const LibraryLock lock(kMutexWaitMs);
+      if (!lock) {
+        // %S takes a wide string, in the C library as on Windows; ISO C++ does not list it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat"
-    Log("[%S] mutex time-out ", L"ovVidHidCls_GetDevChipGen");
+        Log("[%S] mutex time-out ", L"ovVidHidCls_GetDevChipGen");
 #pragma GCC diagnostic pop
-    return 0;
-  }
-  switch (slot->XuVariant) {
-    case 1:
-      *gen = 2;
-      break;
-    case 2:
-      *gen = 3;
-      break;
-    default: {
-      // Kinds without a chip-id request, and a failed request, leave generation 1.
+        return 0;
+      }
       uint8_t asked = kChipGenDefault;
-      if (DispatchChipGen(slot->Handle, &asked)) *gen = asked;
-      break;
+      if (DispatchChipGen(slot->Handle, &asked)) {
+        *gen = asked;
+        return 1;
+      }
     }
+    if (timer.Reached(kChipIdRetryMs)) break;
+    port::Sleep(kChipIdRetryPauseMs);
   }
-  return 1;
+  *gen = kChipGenUnknown;
+  return 0;
+}
+
+int ovVidHidCls_GetDevRecordedChipGen(int index, uint8_t* gen) {
+  if (gen == nullptr) return 0;
+  const DeviceEntry* slot = UsedSlot(index);
+  *gen = slot != nullptr ? slot->ChipGen : kChipGenUnknown;
+  return *gen != kChipGenUnknown ? 1 : 0;
 }
 
 int ovVidHidCls_GetDevPath(int index, std::span<char16_t, kDevPathOutChars> out) {

@@ -1,5 +1,7 @@
 #include "devlib/core/dispatch.h"
 
+#include "devlib/core/chip_gen.h"
+
 #include "devlib/transport/hidreg.h"
 
 namespace devlib {
@@ -19,11 +21,14 @@ int Run(Op TransportOps::*member, void* handle, Record* record) {
 }
 
 // A generation-1 bridge selects its I2C bus mode in register 6, bits 1..0; the address-mode
-// flags of the request say which. Device 0's generation decides, as the table holds one kind.
+// flags of the request say which. The addressed device's generation decides; with none known
+// the mode cannot be set.
 bool SetI2cBusMode(void* handle, const I2cRequest& request) {
   const uint16_t flags = request.Flags;
-  if (g_library.devices[0].ChipGen != 1 || (flags & (kI2cFlagBusMode2 | kI2cFlagBusMode1)) == 0)
-    return true;
+  if ((flags & (kI2cFlagBusMode2 | kI2cFlagBusMode1)) == 0) return true;
+  const uint8_t gen = ChipGenOfHandle(handle);
+  if (gen == kChipGenUnknown) return false;
+  if (gen != 1) return true;
   RegRequest reg;
   reg.Index = 6;
   reg.Len = 1;
@@ -83,6 +88,9 @@ int DispatchParamRead(void* handle, RegRequest* request) {
 }
 int DispatchParamWrite(void* handle, RegRequest* request) {
   return Run(&TransportOps::param_write, handle, request);
+}
+bool DispatchHasChipGen() {
+  return Find(&TransportOps::chip_gen) != nullptr;
 }
 int DispatchChipGen(void* handle, uint8_t* gen) {
   return Run(&TransportOps::chip_gen, handle, gen);

@@ -53,6 +53,8 @@ int DispatchCustomCmdRead(void* handle, CustomCmdBuffer* buffer);
 int DispatchCustomCmdWrite(void* handle, CustomCmdBuffer* buffer);
 int DispatchParamRead(void* handle, RegRequest* request);
 int DispatchParamWrite(void* handle, RegRequest* request);
+// Whether the transport of the table has a chip-id request at all.
+bool DispatchHasChipGen();
 int DispatchChipGen(void* handle, uint8_t* gen);
 
 }  // namespace devlib

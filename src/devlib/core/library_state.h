@@ -57,6 +57,10 @@ extern LibraryState g_library;
 // be empty: check its Handle).
 DeviceEntry* DeviceSlot(int index);
 
+// The generation initialisation found for the device whose transport handle this is;
+// kChipGenUnknown (0) for a handle outside the table.
+uint8_t ChipGenOfHandle(const void* handle);
+
 // Back to the program-start state. Tests only: handles in the table are dropped, not released.
 void ResetLibraryStateForTest();
 

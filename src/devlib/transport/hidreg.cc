@@ -50,8 +50,11 @@ int hidreg_GetChipGen(void* handle, uint8_t* gen) {
 
 int hidreg_RegRead(void* handle, RegRequest* request) {
   if (request == nullptr || request->Len > kMaxRegisterBytes) return 0;
+  // A query that fails falls back to the generation found at initialisation; with none known,
+  // no form is guessed.
   uint8_t gen = kChipGenDefault;
-  hidreg_GetChipGen(handle, &gen);  // a failed query leaves generation 1
+  if (!hidreg_GetChipGen(handle, &gen)) gen = ChipGenOfHandle(handle);
+  if (gen == kChipGenUnknown) return 0;
 
   const uint16_t index = request->Index;
   const uint8_t len = request->Len;
@@ -72,8 +75,10 @@ int hidreg_RegRead(void* handle, RegRequest* request) {
 
 int hidreg_RegWrite(void* handle, RegRequest* request) {
   if (request == nullptr || request->Len > kMaxRegisterBytes) return 0;
-  // The generation recorded at initialisation: a write costs no chip-id query.
-  const bool short_index = UsesShortIndex(g_library.devices[0].ChipGen, request->Index);
+  // The device's generation recorded at initialisation: a write costs no chip-id query.
+  const uint8_t gen = ChipGenOfHandle(handle);
+  if (gen == kChipGenUnknown) return 0;
+  const bool short_index = UsesShortIndex(gen, request->Index);
   const uint16_t index = request->Index;
   const uint8_t len = request->Len;
 
