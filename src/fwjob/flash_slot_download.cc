@@ -30,6 +30,22 @@ bool FlashHolds(uint32_t address, uint32_t count) {
          uint64_t{address} + count <= info.capacity;
 }
 
+// Posts the verdict of a write that failed: slot 0 and the slot are read back, and one that does
+// not hold what was meant is a failed download, not a pass.
+bool Written(FwFlashWrite result) {
+  switch (result) {
+    case FwFlashWrite::kDone:
+      return true;
+    case FwFlashWrite::kAccessFailed:
+      fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
+      return false;
+    case FwFlashWrite::kNotStored:
+      fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FlashSlotDownloadWorker() {
@@ -63,10 +79,7 @@ void FlashSlotDownloadWorker() {
     }
     PostSlotRead(slotBytes);
     std::copy(header.begin(), header.end(), first.begin() + kFlashSlotHeaderAt);
-    if (!FwFlash_EraseWrite(0, slotBytes, first.data())) {
-      fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
-      return;
-    }
+    if (!Written(FwFlash_EraseWriteVerified(0, slotBytes, first.data()))) return;
   }
 
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, 0);
@@ -76,10 +89,7 @@ void FlashSlotDownloadWorker() {
   const auto from = s.image.begin() + kChecksumBytes;
   std::vector<uint8_t> content(from, from + contentBytes);
   std::copy(header.begin(), header.end(), content.begin() + kFlashSlotHeaderAt);
-  if (!FwFlash_EraseWrite(slotAddress, contentBytes, content.data())) {
-    fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
-    return;
-  }
+  if (!Written(FwFlash_EraseWriteVerified(slotAddress, contentBytes, content.data()))) return;
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "devlib/storage/sflash.h"
 #include "fwjob/eeprom_layout.h"
@@ -71,6 +72,18 @@ bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source)
     done += piece;
   }
   return true;
+}
+
+FwFlashWrite FwFlash_EraseWriteVerified(uint32_t address, uint32_t count, const uint8_t* source) {
+  std::vector<uint8_t> back(count);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!FwFlash_EraseWrite(address, count, source) ||
+        !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), address, count, back.data())) {
+      return FwFlashWrite::kAccessFailed;
+    }
+    if (std::equal(back.begin(), back.end(), source)) return FwFlashWrite::kDone;
+  }
+  return FwFlashWrite::kNotStored;
 }
 
 void FwFlash_Protect() {

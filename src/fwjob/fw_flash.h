@@ -19,6 +19,12 @@ bool FwFlash_Program(uint32_t address, uint32_t count, const uint8_t* source);
 // PROG_RANGE(count) once, when progressEnabled is set.
 bool FwFlash_EraseWrite(uint32_t address, uint32_t count, const uint8_t* source);
 
+enum class FwFlashWrite { kDone, kAccessFailed, kNotStored };
+
+// FwFlash_EraseWrite, then the range read back: a range that does not hold the bytes is written
+// once more, and then reported kNotStored.
+FwFlashWrite FwFlash_EraseWriteVerified(uint32_t address, uint32_t count, const uint8_t* source);
+
 // Set or lift the flash's block protection; the results of the steps are not looked at.
 void FwFlash_Protect();
 void FwFlash_Unprotect();

@@ -61,24 +61,34 @@ bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* sou
     const uint32_t lo = std::max(address, sector);
     const uint32_t hi = std::min(end, sector + kFlashSectorBytes);
     const bool whole = lo == sector && hi == sector + kFlashSectorBytes;
-    Sector kept{};
+    // What the sector is to hold: its kept bytes around the new ones.
+    Sector meant{};
+    meant.fill(kErased);
     if (!whole &&
-        !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, kept.data()))
+        !devlib::sflash_Dev_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, meant.data()))
       return false;
-    if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), sector)) return false;
-    if (first && progressEnabled) {
-      fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
-      fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
-    }
-    first = false;
-    if (!whole) {
-      const std::span<const uint8_t> bytes(kept);
-      if (!ProgramPieces(info, sector, bytes.first(lo - sector), true) ||
-          !ProgramPieces(info, hi, bytes.subspan(hi - sector), true)) {
+    std::copy(source + (lo - address), source + (hi - address), meant.begin() + (lo - sector));
+    // Read back; a sector that does not hold it is written once more from the same bytes.
+    bool stored = false;
+    for (int attempt = 0; attempt < 2 && !stored; ++attempt) {
+      if (!devlib::sflash_SectorErase(fwjob_DeviceIndex(), sector)) return false;
+      if (first && progressEnabled) {
+        fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
+        fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(count));
+      }
+      first = false;
+      const std::span<const uint8_t> bytes(meant);
+      if (!whole && (!ProgramPieces(info, sector, bytes.first(lo - sector), true) ||
+                     !ProgramPieces(info, hi, bytes.subspan(hi - sector), true))) {
         return false;
       }
+      if (!ProgramPieces(info, lo, bytes.subspan(lo - sector, hi - lo), false)) return false;
+      Sector back{};
+      if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), sector, kFlashSectorBytes, back.data()))
+        return false;
+      stored = back == meant;
     }
-    if (!ProgramPieces(info, lo, std::span(source + (lo - address), hi - lo), false)) return false;
+    if (!stored) return false;
     sector += kFlashSectorBytes;
   } while (sector < end);
   return true;

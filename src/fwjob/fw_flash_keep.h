@@ -9,4 +9,6 @@
 // part is read first, and after its erase the bytes outside the range are programmed back
 // before the range itself, so that they are unprotected for as short a time as possible.
 // Bytes outside the range keep their values; a sector the range covers whole is simply erased.
+// Each sector is read back: one that does not hold its kept and new bytes is written once more
+// from the same bytes (never from a second read), and then the call fails.
 bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* source);

@@ -33,6 +33,7 @@ constexpr uint32_t kUploadActivePage = 0xFFFF;
 constexpr uint64_t kEepromUploadEnd = 0x7FFF;
 constexpr size_t kPageImageMaxBytes = 65536;
 constexpr long kTwoImageBodyOffset = 4;  // file bytes 0..3 are the checksum
+constexpr uint32_t kTwoImageHeaderBytes = 16;
 
 int Show(port::Window* window, std::string_view text, std::string_view caption,
          uint32_t type = port::kMbOk) {
@@ -244,6 +245,14 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
       if (std::optional<std::string> conflict = fwjob_DeviceBlockConflict(*devices))
         return Refuse(window, *conflict, kDownloadCaption);
       if (!LoadTwoImage(request, s)) return nullptr;
+      // The combined image adds its header and, on generations 5 and 6, a device block to the
+      // bodies: one that cannot fit the buffer could never be written.
+      if (!s.singleImage &&
+          uint64_t{static_cast<uint32_t>(s.imageSize)} + kTwoImageHeaderBytes +
+                  static_cast<uint32_t>(devlib::ovVidHidCls_GetDeviceBlockSize(devices->front())) >
+              kFwjobImageMaxBytes) {
+        return Refuse(window, "File 0 + File 1 max size > 64K!", kDownloadCaption);
+      }
       plan = SameWorker(*devices, FwWorker::TwoImageDownload);
       break;
     default:

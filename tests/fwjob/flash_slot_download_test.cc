@@ -27,8 +27,8 @@ class FlashSlotDownloadTest : public fwjob_test::WorkerTest {
  protected:
   ~FlashSlotDownloadTest() override { fwjob_CloseDevice(); }
 
-  void Open() {
-    Attach({"hid,boot=flash"});
+  void Open(const std::string& device = "hid,boot=flash") {
+    Attach({device});
     ASSERT_EQ(fwjob_OpenDevice(), 1);
     const Bytes before = Pattern(Flash().size(), 0x6B);
     std::copy(before.begin(), before.end(), Flash().begin());
@@ -133,6 +133,15 @@ TEST_F(FlashSlotDownloadTest, ASlotPastTheFlashChangesNothing) {
   EXPECT_EQ(Messages(),
             (std::vector<Posted>{DeviceResult(PROG_ACCESS_FAIL), {PROG_ACCESS_FAIL, 0}}));
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
+}
+
+// Slot 0 and the slot are read back: a flash that does not hold what was written is no pass,
+// and is left protected.
+TEST_F(FlashSlotDownloadTest, AFlashThatDoesNotHoldTheSlotFails) {
+  Open("hid,boot=flash,corrupt-reads");
+  Download(Stamped(Pattern(0x100, 5)), 2, 0x08, 0);
+  EXPECT_EQ(Verdict(), PROG_DOWNLOAD_FAIL);
+  EXPECT_EQ(FlashStatus() & 0x0C, 0x0C) << "protected again";
 }
 
 TEST_F(FlashSlotDownloadTest, AnUploadedSlotDownloadsAgainToTheSameFlash) {

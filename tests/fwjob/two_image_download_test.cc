@@ -194,12 +194,13 @@ TEST_F(TwoImageDownloadTest, BodiesThatLeaveNoRoomForTheHeaderAreRefusedUntouche
   EXPECT_EQ(Slice(Flash(), kFwjobImageMaxBytes - 0x100, 0x100), Pattern(0x100, 3));
   std::copy(before.begin(), before.end(), Flash().begin());
 
-  // One byte more, and two files that fill the buffer by themselves.
+  // One byte more, and two files that fill the buffer by themselves: refused at the start,
+  // which could never carry them out.
   for (size_t body0 : {room - 0x100 + 1, kFwjobImageMaxBytes - 8 - 0x100}) {
     window.Clear();
-    ASSERT_TRUE(Download(Stamped(Pattern(body0, 2)), Stamped(Pattern(0x100, 3))));
-    EXPECT_EQ(Messages(),
-              (std::vector<Posted>{DeviceResult(PROG_DOWNLOAD_FAIL), {PROG_DOWNLOAD_FAIL, 0}}));
+    EXPECT_FALSE(Download(Stamped(Pattern(body0, 2)), Stamped(Pattern(0x100, 3))));
+    EXPECT_EQ(window.MessageBoxes().back().text, "File 0 + File 1 max size > 64K!");
+    EXPECT_TRUE(Messages().empty());
   }
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }

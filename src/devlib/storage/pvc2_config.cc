@@ -109,10 +109,8 @@ int Pvc2_StoreConfig(int index, const DeviceConfigState& state) {
   Sector written{};
   if (!sflash_Dev_Read(index, state.ConfigSector, kSFlashSectorSize, written.data())) return 0;
   std::memcpy(written.data() + BlockOffset(state), &state.Config, sizeof(DeviceConfig));
-  if (!sflash_Update(index, state.ConfigSector, kSFlashSectorSize, written.data())) return 0;
-  Sector read_back{};
-  if (!sflash_Dev_Read(index, state.ConfigSector, kSFlashSectorSize, read_back.data()) ||
-      read_back != written) {
+  // The update reads the sector back and compares it with what it meant to leave.
+  if (!sflash_Update(index, state.ConfigSector, kSFlashSectorSize, written.data())) {
     Log("Write sector data != Read back verifier \n");
     return 0;
   }
