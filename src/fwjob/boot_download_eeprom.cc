@@ -115,9 +115,7 @@ void PageDownloadEepromWorker() {
   FwWorkerRun run;
   const EepromLayout* layout = CheckedLayout();
   if (layout == nullptr) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
-  // The device's own copy: its current header replaces the file checksum, written back
-  // unchanged when Page_0 is the target, so the active Page_1 stays selected until the new page
-  // has been validated.
+  // The device's own copy: its current header replaces the file checksum.
   std::vector<uint8_t> image(g_fwJobState.LoadedImage().begin(), g_fwJobState.LoadedImage().end());
   if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, BootHeader::kSize, image.data()))
     return AccessFailed();
@@ -132,8 +130,14 @@ void PageDownloadEepromWorker() {
   fwjob_PostProgress(PROG_DOWNLOAD_PHASE, page);
   fwjob_PostProgress(PROG_DOWNLOAD_POS, 0);
 
+  // Page_0 of a two-page layout starts with the live header, which keeps the active Page_1
+  // selected until the new page has been validated: it is left as it is, not written back
+  // from a read that may have come back wrong.
+  const size_t skipped = layout->TwoPages() && target == 0 ? BootHeader::kSize : 0;
   uint32_t differing = 0;
-  if (!WriteAndValidate(target, image, target != 0 ? 1 : 0, &differing)) return AccessFailed();
+  if (!WriteAndValidate(static_cast<uint16_t>(target + skipped), std::span(image).subspan(skipped),
+                        target != 0 ? 1 : 0, &differing))
+    return AccessFailed();
   if (differing != 0) return fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
   if (!SwitchTo(target)) AccessFailed();
 }

@@ -69,6 +69,14 @@ void BootUploadEepromWorker() {
   fwjob_PostProgress(PROG_UPLOAD_PHASE, start != 0 ? 1 : 0);
   fwjob_PostProgress(PROG_UPLOAD_POS, 0);
   if (!FwEeprom_ReadPieces(start, image.first(size), PROG_UPLOAD_POS)) return AccessFailed();
+  // Read once more with the pieces' boundaries in between the first read's: a part that hands
+  // back wrong bytes shows, instead of going into the file as its firmware.
+  uint32_t differing = 0;
+  if (!FwEeprom_ComparePieces(start, image.first(size), kNoProgress, &differing,
+                              kEepromPieceBytes / 2) ||
+      differing != 0) {
+    return AccessFailed();
+  }
   fwjob_PostProgress(PROG_UPLOAD_POS, static_cast<int32_t>(size));
 
   if (s.uploadFlag == 0) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "devlib/core/dispatch.h"
 #include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"
@@ -85,10 +86,27 @@ std::shared_ptr<port::Thread> Launch(port::Window* window, FwJobPlan plan, std::
   return thread;
 }
 
-// A device whose chip generation initialisation could not read gets no worker: its register
-// and I2C forms would be a guess.
+// Whether the device's transport carries what the worker sends: the EEPROM workers' I2C
+// transfers, the others' SPI flash commands. A worker without them would only spin on
+// refused requests until its time-outs.
+bool Carries(int index, FwWorker which) {
+  using devlib::DeviceOperation;
+  switch (which) {
+    case FwWorker::BootDownloadEeprom:
+    case FwWorker::PageDownloadEeprom:
+      return devlib::DeviceOffers(index, DeviceOperation::kI2cRead) &&
+             devlib::DeviceOffers(index, DeviceOperation::kI2cWrite);
+    case FwWorker::BootUploadEeprom:
+      return devlib::DeviceOffers(index, DeviceOperation::kI2cRead);
+    default:
+      return devlib::DeviceOffers(index, DeviceOperation::kSpi);
+  }
+}
+
+// A device whose chip generation initialisation could not read, or whose transport does not
+// carry the job, gets no worker: its forms would be a guess, its requests refused.
 std::optional<FwWorker> Served(int index, FwWorker which) {
-  if (!fwjob_GenerationKnown(index)) return std::nullopt;
+  if (!fwjob_GenerationKnown(index) || !Carries(index, which)) return std::nullopt;
   return which;
 }
 
