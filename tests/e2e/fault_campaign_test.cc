@@ -17,7 +17,9 @@
 namespace e2e {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// Fewer where every job costs much more: under the sanitizers, and under Wine, where each
+// program start and transfer is slow. tests/tools' pelirow_fault_campaign runs thousands.
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
 constexpr uint64_t kJobs = 40;
 #else
 constexpr uint64_t kJobs = 200;

@@ -1,0 +1,46 @@
+// The suite's fault campaign at any size, for runs of thousands of jobs outside the suite:
+//
+//   pelirow_fault_campaign [JOBS] [FIRST_SEED] [PELIROW]
+//
+// Prints the jobs, their PASS and NG counts, the false PASS (and every other fault) with the
+// command that repeats it, and the failed page downloads that left no valid page inside the
+// flash layout's windows. Exit status 1 when any job broke a rule.
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "e2e/fault_campaign.h"
+
+int main(int argc, char** argv) {
+  const uint64_t jobs = argc > 1 ? std::stoull(argv[1]) : 1000;
+  const uint64_t first = argc > 2 ? std::stoull(argv[2]) : 1;
+  const std::string pelirow = argc > 3 ? argv[3] : PELIROW_DEFAULT_BINARY;
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / "pelirow-fault-campaign";
+
+  uint64_t passed = 0;
+  uint64_t broken = 0;
+  uint64_t false_passes = 0;
+  uint64_t windows = 0;
+  uint64_t left_out = 0;
+  for (uint64_t seed = first; seed < first + jobs; ++seed) {
+    const e2e::CampaignJob job = e2e::MakeCampaignJob(seed, work);
+    const e2e::CampaignOutcome outcome = e2e::RunCampaignJob(pelirow, job, work);
+    passed += outcome.passed ? 1 : 0;
+    windows += outcome.inWindow ? 1 : 0;
+    left_out += static_cast<uint64_t>(outcome.leftOut);
+    for (const std::string& fault : outcome.faults) {
+      if (fault.find("PASS") != std::string::npos) ++false_passes;
+      std::cout << "seed " << seed << " (" << job.summary << "): " << fault
+                << "\n  again: " << e2e::CampaignCommand(pelirow, job) << '\n';
+    }
+    broken += outcome.faults.empty() ? 0 : 1;
+  }
+  std::filesystem::remove_all(work);
+  std::cout << "jobs " << jobs << ", PASS " << passed << ", NG " << jobs - passed << ", false PASS "
+            << false_passes << ", jobs breaking a rule " << broken
+            << ", no valid page inside the flash windows " << windows
+            << ", devices not found by discovery in passed jobs " << left_out << '\n';
+  return broken == 0 ? 0 : 1;
+}
