@@ -56,13 +56,23 @@ port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t>
 namespace {
 
 // The set-support query of one node: S_OK exactly when the node carries that property set.
+// How often discovery asks a device that failed to answer before it passes it over.
+constexpr int kProbeAttempts = 3;
+
 bool NodeSupports(port::KsFilter* filter, const Guid& set, uint32_t node) {
   port::KsRef<port::KsControl> probe;
   if (!port::Succeeded(filter->QueryControl(probe.Out())) || !probe) return false;
   const auto property =
       port::MakeKspNode(set, 0, port::kKsPropertySetSupport | port::kKsPropertyTopology, node);
-  uint32_t returned = 0;
-  return probe->KsProperty(property, {}, &returned) == port::kSOk;
+  // A node that does not have the set says so; a query that failed on the way is asked again,
+  // so that a bridge is not passed over for one lost transfer.
+  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    uint32_t returned = 0;
+    const port::HResult hr = probe->KsProperty(property, {}, &returned);
+    if (hr == port::kSOk) return true;
+    if (hr == port::kErrSetNotFound || hr == port::kErrNotFound) return false;
+  }
+  return false;
 }
 
 }  // namespace

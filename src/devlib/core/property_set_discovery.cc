@@ -22,6 +22,9 @@ unsigned HandleValue(const void* handle) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
 }
 
+// How often discovery asks a device that failed to answer before it passes it over.
+constexpr int kProbeAttempts = 3;
+
 // One pass over a category: appends the devices that answer the probe after the slots already
 // kept, and calls kept(slot) for each. A category that cannot be listed has no devices.
 template <typename OnKept>
@@ -38,12 +41,16 @@ void KeepAnswering(const Guid& category, Probe probe, OnKept kept) {
     RegRequest request;
     request.Index = kRegChipVersion;
     request.Len = 1;
-    // The table holds 24: a device beyond that stays unused, and is counted if it answers.
+    // A bridge is not passed over for one lost transfer: the probe is asked again.
+    bool answered = false;
+    for (int attempt = 0; attempt < kProbeAttempts && !answered; ++attempt)
+      answered = probe(control.get(), &request) != 0;
+    if (!answered) continue;
+    // The table holds 24: a device beyond that stays unused, and is counted.
     if (g_library.device_count == kMaxDevices) {
-      if (probe(control.get(), &request)) ++g_library.unused_devices;
+      ++g_library.unused_devices;
       continue;
     }
-    if (!probe(control.get(), &request)) continue;
     const int slot = g_library.device_count++;
     DeviceEntry& entry = g_library.devices[static_cast<size_t>(slot)];
     entry.Handle = control.Detach();
