@@ -229,8 +229,16 @@ TEST_F(VxWireTest, MemoryWriteSendsItsPiecesAndRestoresTheRegisters) {
   };
   Bytes data = Counting(0x60, 40);
   EXPECT_EQ(ovVidHidCls_XuByteWrite(0, 0x0140, 40, data.data()), 1);
+  // The write, then its read-back through the memory read (selector 2) before it reports.
+  Lines trace = TakeTrace();
+  constexpr size_t kWriteLines = 23;
+  ASSERT_GT(trace.size(), kWriteLines);
+  const Lines read_back(trace.begin() + kWriteLines, trace.end());
+  trace.resize(kWriteLines);
+  for (const std::string& line : read_back)
+    EXPECT_THAT(line, ::testing::HasSubstr(" 02 node=3 "));
   EXPECT_THAT(
-      TakeTrace(),
+      trace,
       ElementsAreArray(Join({
           ctl_read(0xBF76, emu::VxUnit::kUnlockPowerOn),
           ctl_write(0xBF76, 0x20),
@@ -249,6 +257,14 @@ TEST_F(VxWireTest, MemoryWriteSendsItsPiecesAndRestoresTheRegisters) {
   EXPECT_EQ(Chip().registers().ReadByte(0xBF76), emu::VxUnit::kUnlockPowerOn);
   EXPECT_EQ(Chip().registers().ReadByte(0x0107), emu::VxUnit::kLockPowerOn);
   EXPECT_EQ(Chip().registers().ReadByte(0x0109), emu::VxUnit::kModePowerOn);
+}
+
+// A protected EEPROM takes the write and keeps nothing: the read-back tells.
+TEST_F(VxWireTest, AMemoryWriteThatIsNotStoredFails) {
+  Attach({"uvc-vx"});  // the write protection is set at power-on
+  Bytes data = Counting(0x60, 8);
+  EXPECT_EQ(ovVidHidCls_XuByteWrite(0, 0x0140, 8, data.data()), 0);
+  EXPECT_FALSE(std::equal(data.begin(), data.end(), Chip().eeprom().memory().begin() + 0x0140));
 }
 
 // The entry points refuse what the protocol cannot carry, and other devices, without traffic.

@@ -1,4 +1,7 @@
 // Byte-wise access to the VX5210 bridge's memory through its memory protocol.
+#include <algorithm>
+#include <array>
+
 #include "devlib/core/access_slot.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/xub.h"
@@ -32,9 +35,15 @@ int ovVidHidCls_XuByteWrite(uint8_t index, uint32_t addr, uint32_t len, uint8_t*
   if (!Serves(index, addr, len, buf)) return 0;
   return RunOnSlot(index, kMutexWaitMs, CurrentDevice::kKeep,
                    [&](DeviceEntry& slot) {
-                     return xub_MemWrite(static_cast<port::KsControl*>(slot.Handle),
-                                         static_cast<uint16_t>(addr), buf,
-                                         static_cast<uint8_t>(len));
+                     auto* const ks = static_cast<port::KsControl*>(slot.Handle);
+                     const auto at = static_cast<uint16_t>(addr);
+                     const auto count = static_cast<uint8_t>(len);
+                     // Read back before success is reported: an acknowledged write is not
+                     // yet a stored one.
+                     std::array<uint8_t, 0xFF> back{};
+                     return xub_MemWrite(ks, at, buf, count) &&
+                            xub_MemRead(ks, back.data(), at, count) &&
+                            std::equal(buf, buf + count, back.begin());
                    }) == S_OK
              ? 1
              : 0;
