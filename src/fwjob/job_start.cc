@@ -110,6 +110,11 @@ std::optional<FwWorker> Served(int index, FwWorker which) {
   return which;
 }
 
+// A device of unknown generation reads no register: its boot source is not asked for either.
+FwBootSource BootSourceOf(int index) {
+  return fwjob_GenerationKnown(index) ? fwjob_ReadBootSource(index) : FwBootSource::kUnknown;
+}
+
 // Every device of a job runs the same worker.
 FwJobPlan SameWorker(std::span<const int> devices, FwWorker which) {
   FwJobPlan plan;
@@ -124,7 +129,7 @@ std::optional<FwJobPlan> ByBootSource(port::Window* window, std::span<const int>
                                       FwWorker flash, FwWorker eeprom) {
   std::vector<FwBootSource> sources;
   for (const int index : devices)
-    sources.push_back(fwjob_ReadBootSource(index));
+    sources.push_back(BootSourceOf(index));
   if (std::optional<std::string> conflict = fwjob_BootSourceConflict(devices, sources)) {
     Refuse(window, *conflict, kDownloadCaption);
     return std::nullopt;
@@ -316,8 +321,7 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
   FwJobTarget target{device, std::nullopt};
   switch (request.kind) {
     case FW_JOB_BOOT: {
-      const FwBootSource source =
-          fwjob_GenerationKnown(device) ? fwjob_ReadBootSource(device) : FwBootSource::kUnknown;
+      const FwBootSource source = BootSourceOf(device);
       if (source == FwBootSource::kUnknown) break;  // the job ends as an access failure
       if (source == FwBootSource::kFlash) {
         target.worker = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
