@@ -173,23 +173,28 @@ TEST_F(SFlashTest, StatusWaitLastsThreeSecondsAlsoWhenTheTickCountWraps) {
 
 TEST_F(SFlashTest, AFailedStepLeavesNoCommandOpenToSwallowTheNext) {
   // One transfer in five fails. A read that stops half-way with chip select held would make the
-  // next read's command bytes dummies of the old one, and its data come from the old address.
+  // next read's command bytes dummies of the old one, and its data come from the old address. A
+  // read cut short goes on with a new command where it stopped, so every read ends right.
   Attach("hid,boot=flash,flaky=0.2,seed=7");
   Fill(flash(), 5);
-  int failed = 0;
-  int good = 0;
-  for (uint32_t i = 0; good < 200 && i < 5000; ++i) {
+  for (uint32_t i = 0; i < 200; ++i) {
     const uint32_t address = (i * 97) % 0x8000;
     Bytes out(40);
-    if (devlib::sflash_Read(0, address, 40, out.data()) != 1) {
-      ++failed;
-      continue;
-    }
-    ++good;
+    ASSERT_EQ(devlib::sflash_Read(0, address, 40, out.data()), 1) << "read " << i;
     ASSERT_EQ(out, Memory(flash(), address, 40)) << "read " << i << " at " << address;
   }
-  EXPECT_GT(failed, 20);
-  EXPECT_EQ(good, 200);
+}
+
+// Program and erase commands that lose a transfer are sent again whole, and get through.
+TEST_F(SFlashTest, LostTransfersCostRetriesNotTheCommand) {
+  Attach("hid,boot=flash,flaky=0.05,seed=11");
+  const Bytes data = Pattern(256, 3);
+  for (uint32_t sector = 0; sector < 8; ++sector) {
+    const uint32_t address = 0x10000 + sector * 0x1000;
+    ASSERT_EQ(devlib::sflash_SectorErase(0, address), 1) << "sector " << sector;
+    ASSERT_EQ(devlib::sflash_PageProgram(0, address, 256, data.data()), 1) << "sector " << sector;
+    EXPECT_EQ(Memory(flash(), address, 256), data) << "sector " << sector;
+  }
 }
 
 }  // namespace

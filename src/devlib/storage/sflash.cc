@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "platform/tick_timer.h"
+
 #include "devlib/storage/sflash_wire.h"
 
 namespace devlib {
@@ -32,11 +34,39 @@ int FinishErase(int index) {
   return 1;
 }
 
+// A command that failed on the way (a lost transfer; chip select is released then) is sent
+// again whole, from its write enable, until it goes through or kStatusWaitMs have passed: a
+// piece is never sent again alone inside a command. A part may still be busy with what the
+// failed try got as far as starting, and ignores a write enable meanwhile: a try after the first
+// waits for it.
+template <typename Command>
+bool Retried(int index, Command command) {
+  port::TickTimer timer;
+  bool again = false;
+  do {
+    if ((!again || WaitStatus(index, kStatusBusy, 0)) && command()) return true;
+    again = true;
+  } while (!timer.Reached(kStatusWaitMs));
+  return false;
+}
+
 }  // namespace
 
 int sflash_Dev_Read(int index, uint32_t address, uint32_t count, uint8_t* destination) {
   if ((count != 0 && destination == nullptr) || !InAddressSpace(address, count)) return 0;
-  return ReadArray(index, address, std::span(destination, count)) ? 1 : 0;
+  // A read cut short goes on with a new read command where it stopped; it fails once
+  // kStatusWaitMs pass without a byte.
+  const std::span<uint8_t> out(destination, count);
+  port::TickTimer timer;
+  size_t done = 0;
+  while (true) {
+    const size_t got =
+        ReadArrayPart(index, address + static_cast<uint32_t>(done), out.subspan(done));
+    done += got;
+    if (done == out.size()) return 1;
+    if (got != 0) timer = port::TickTimer();
+    if (timer.Reached(kStatusWaitMs)) return 0;
+  }
 }
 
 int sflash_Read(int /*reserved*/, uint32_t address, uint32_t count, uint8_t* destination) {
@@ -81,17 +111,26 @@ int sflash_SetWriteEnable(int index, int enable) {
 
 int sflash_PageProgram(int index, uint32_t address, uint32_t count, const uint8_t* source) {
   if ((count != 0 && source == nullptr) || !InAddressSpace(address, count)) return 0;
-  if (!sflash_WriteEnable(index)) return 0;
-  if (!ProgramArray(index, address, std::span(source, count)) || !WaitReady(index)) return 0;
+  // Programming the same bytes again changes nothing a first program has set.
+  if (!Retried(index, [&] {
+        return sflash_WriteEnable(index) &&
+               ProgramArray(index, address, std::span(source, count)) && WaitReady(index);
+      })) {
+    return 0;
+  }
   sflash_WriteDisable(index);
   return 1;
 }
 
 int sflash_SectorErase(int index, uint32_t address) {
   if (!InAddressSpace(address, 1)) return 0;
-  if (!sflash_WriteEnable(index) || !sflash_Unprotect(index)) return 0;
-  if (!SendAddressed(index, kSectorErase, address)) return 0;
-  return FinishErase(index);
+  return Retried(index,
+                 [&] {
+                   return sflash_WriteEnable(index) && sflash_Unprotect(index) &&
+                          SendAddressed(index, kSectorErase, address) && FinishErase(index);
+                 })
+             ? 1
+             : 0;
 }
 
 int sflash_BlockErase(int index, uint32_t address) {

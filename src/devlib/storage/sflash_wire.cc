@@ -95,17 +95,21 @@ bool WaitStatus(int index, uint8_t mask, uint8_t value) {
   return false;
 }
 
-bool ReadArray(int index, uint32_t address, std::span<uint8_t> out) {
+size_t ReadArrayPart(int index, uint32_t address, std::span<uint8_t> out) {
   const std::array<uint8_t, 4> command = AddressedCommand(kRead, address);
-  if (!Begin(index)) return false;
-  if (out.size() <= kStepDataBytes) return Read(index, true, command, out);
-  if (!Write(index, false, command, {})) return false;
+  if (!Begin(index)) return 0;
+  if (out.size() <= kStepDataBytes) return Read(index, true, command, out) ? out.size() : 0;
+  if (!Write(index, false, command, {})) return 0;
   for (size_t done = 0; done < out.size();) {
     const size_t piece = std::min<size_t>(kStepDataBytes, out.size() - done);
-    if (!Read(index, done + piece == out.size(), {}, out.subspan(done, piece))) return false;
+    if (!Read(index, done + piece == out.size(), {}, out.subspan(done, piece))) return done;
     done += piece;
   }
-  return true;
+  return out.size();
+}
+
+bool ReadArray(int index, uint32_t address, std::span<uint8_t> out) {
+  return ReadArrayPart(index, address, out) == out.size();
 }
 
 bool ProgramArray(int index, uint32_t address, std::span<const uint8_t> data) {

@@ -50,6 +50,8 @@ bool WaitStatus(int index, uint8_t mask, uint8_t value);
 // A read (0x03) or page program (0x02) of any length: one transaction when the data fits in one,
 // otherwise the command alone with chip select held, then 32-byte pieces, the last releasing it.
 bool ReadArray(int index, uint32_t address, std::span<uint8_t> out);
+// The same read; the bytes read into out before a step failed (chip select released then).
+size_t ReadArrayPart(int index, uint32_t address, std::span<uint8_t> out);
 bool ProgramArray(int index, uint32_t address, std::span<const uint8_t> data);
 
 // Forgets which devices may have chip select held. Tests only.
