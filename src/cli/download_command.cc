@@ -33,6 +33,13 @@ int Download(Context& context, const DownloadArgs& args) {
   request.deviceSetting = args.setting;
   request.target = JobTarget(context);
 
+  // By its format a single page keeps no old image to fall back on while it is rewritten.
+  if (args.page && !kEepromLayouts[args.layout].TwoPages()) {
+    context.err << "pelirow: layout " << int{args.layout}
+                << " has a single page: the page download rewrites it in place and keeps no "
+                   "old image meanwhile\n";
+  }
+
   JobPlan job;
   job.name = "download";
   if (!args.page) job.startedStatus = "Erase all EEPROM content, please wait ...";

@@ -139,6 +139,16 @@ TEST_F(DownloadTest, PageDownloadWritesTheInactivePageAndSwitches) {
   }
 }
 
+// A page download on a single-page layout has no old image to keep: it says so first.
+TEST_F(DownloadTest, ASinglePagePageDownloadSaysItKeepsNoOldImage) {
+  SetEeprom(Pattern(kEepromBytes, 1));
+  const ProcessResult run = Run(
+      kEepromDevice, {"download", "--page", "--layout", "1", Write("fw.bin", Firmware(512, 3))});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("layout 1 has a single page: the page download rewrites it in "
+                                 "place and keeps no old image meanwhile"));
+}
+
 TEST_F(DownloadTest, PageSetRefusesASinglePageLayout) {
   SetEeprom(Pattern(kEepromBytes, 1));
   const ProcessResult run = Run("hid", {"page", "set", "1", "1"});
