@@ -73,6 +73,11 @@ void CPelirowDlg::SetVerdictFont() {
   m_verdictFontSet = true;
 }
 
+bool CPelirowDlg::JobRunning() {
+  const std::shared_ptr<port::Thread> worker = g_fwJobState.worker.Get();
+  return worker != nullptr && worker->StillActive();
+}
+
 void CPelirowDlg::WaitForWorker() const {
   for (;;) {
     const std::shared_ptr<port::Thread> worker = g_fwJobState.worker.Get();
@@ -117,25 +122,29 @@ intptr_t CPelirowDlg::OnDeviceChange() {
 void CPelirowDlg::OnTimer(uintptr_t id) {
   m_view->KillTimer(id);
   if (id != kReinitTimer || m_quitting) return;
+  // Opening closes the library first, and a job still inside it would meet a closed one: while
+  // it runs, the re-initialisation is put off by another period, and the window goes on
+  // painting its progress. A device the job was writing that has gone ends the job with NG.
+  if (JobRunning()) {
+    m_view->SetTimer(kReinitTimer, kReinitDelayMs);
+    m_reinitAfterJob = true;
+    return;
+  }
   UpdateData(true);
-  // Opening closes the library first, and a worker still inside it would meet a closed one.
-  WaitForWorker();
   if (m_devOpen) fwjob_CloseDevice();
   m_devOpen = fwjob_OpenDevice();
   if (m_devOpen) {
-    const std::string state = DeviceStateText();
-    m_strVerdict.clear();
-    EnableJobButtons(true);
-    if (m_busy) {
-      m_view->MessageBox(kRestartText, kAppTitle, port::kMbOk);
-      m_view->PostQuitMessage();
-      m_quitting = true;
+    // After a job the screen keeps its verdict and status, which the operator has yet to read.
+    if (!m_reinitAfterJob) {
+      m_strStatus = DeviceStateText();
+      m_strVerdict.clear();
     }
-    m_strStatus = state;
+    EnableJobButtons(!m_busy);
   } else {
     m_strStatus = kInitFailureText;
     EnableJobButtons(false);
   }
+  m_reinitAfterJob = false;
   UpdateData(false);
 }
 

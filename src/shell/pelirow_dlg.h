@@ -22,8 +22,6 @@ inline constexpr uint32_t kReinitDelayMs = 1250;
 
 inline constexpr const char* kInitSuccessText = "USB Device Initialize Success!!!";
 inline constexpr const char* kInitFailureText = "USB Device Initialize Failure!!!";
-inline constexpr const char* kRestartText =
-    "USB Device Failure, You will need to restart the program!!!";
 inline constexpr const char* kEraseText = "Erase all EEPROM content, please wait ...";
 inline constexpr const char* kUploadNoDeviceText = "USB Device Not Found!!!";
 
@@ -75,6 +73,8 @@ class CPelirowDlg {
   void SetVerdictFont();
   // Re-initialisation and close wait for this: the library's init and close take no lock.
   void WaitForWorker() const;
+  // A job's thread is still active.
+  static bool JobRunning();
   void CloseDevice();
 
   shell::DialogView* m_view = nullptr;
@@ -96,4 +96,5 @@ class CPelirowDlg {
   bool m_verdictFontSet = false;
   // The quit has been posted; late progress of an abandoned job changes nothing.
   bool m_quitting = false;
+  bool m_reinitAfterJob = false;  // a re-initialisation was put off until a job's end
 };

@@ -113,7 +113,10 @@ TEST_F(DialogDeviceChangeTest, ADeviceThatHasGoneLeavesTheButtonsOff) {
   EXPECT_FALSE(view_.Enabled(IDC_DOWNLOAD));
 }
 
-TEST_F(DialogDeviceChangeTest, TheDeviceBackDuringADownloadEndsTheProgramAfterTheWorker) {
+// A device change during a job neither freezes the window nor turns the job into a restart
+// demand: the re-initialisation is put off while the job runs, then reopens the library and
+// leaves the job's verdict on screen.
+TEST_F(DialogDeviceChangeTest, ADeviceChangeDuringAJobWaitsForItsEnd) {
   Plug({"hid"});
   g_fwWorkers.fill(&HeldWorker);
   Write("a.bin", Image(1024));
@@ -121,28 +124,29 @@ TEST_F(DialogDeviceChangeTest, TheDeviceBackDuringADownloadEndsTheProgramAfterTh
   Dialog().OnBnClickedDownload();
   ASSERT_TRUE(Dialog().Busy());
 
-  bool ended_at_box = false;
-  view_.onMessageBox = [&] { ended_at_box = g_ended; };
-  std::thread release([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    g_release = true;
-  });
-  DeviceChanges(1);
-  release.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Dialog().OnDeviceChange(), 0);
+    Dialog().OnTimer(kReinitTimer);
+    EXPECT_EQ(view_.timers, (std::map<uintptr_t, uint32_t>{{kReinitTimer, kReinitDelayMs}}))
+        << "put off by another period";
+  }
+  Dialog().OnFwProgress(PROG_DOWNLOAD_POS, 512);
+  EXPECT_EQ(view_.screen().pos, 512) << "the window goes on showing the job";
+  EXPECT_EQ(g_lastRead, -1);
 
-  EXPECT_TRUE(ended_at_box) << "the library was reopened under a running worker";
-  EXPECT_EQ(g_lastRead, 1) << "the worker's last call met an open library";
-  const auto boxes = view_.window().MessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, kRestartText);
-  EXPECT_EQ(boxes[0].caption, kAppTitle);
-  EXPECT_TRUE(view_.quit);
-  EXPECT_EQ(WriteProtectBit(), 0x80u) << "the abandoned download leaves the memory protected";
-
-  // The job's device result and verdict come after the quit and change nothing.
-  const Screen before = view_.screen();
-  EXPECT_EQ(view_.Pump(Dialog()), 2u);
-  EXPECT_EQ(view_.screen(), before);
+  g_release = true;
+  FinishJob();
+  EXPECT_EQ(g_lastRead, 1) << "the job's last call met an open library";
+  EXPECT_EQ(view_.Text(IDC_VERDICT), "NG");
+  Dialog().OnTimer(kReinitTimer);
+  EXPECT_TRUE(view_.timers.empty());
+  EXPECT_TRUE(Dialog().DeviceOpen());
+  EXPECT_FALSE(Dialog().Busy());
+  EXPECT_TRUE(view_.Enabled(IDC_DOWNLOAD));
+  EXPECT_EQ(view_.Text(IDC_VERDICT), "NG") << "the verdict stays for the operator";
+  EXPECT_EQ(view_.Text(IDC_STATUS), "Firmware Download/Validate Failure.");
+  EXPECT_TRUE(view_.window().MessageBoxes().empty());
+  EXPECT_FALSE(view_.quit);
 }
 
 }  // namespace

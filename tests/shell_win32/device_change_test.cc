@@ -62,7 +62,7 @@ TEST_F(Win32DeviceChangeTest, CtrlUAndCtrlPPlugTheEmulatedDevicesAndTheTimerFoll
   ASSERT_TRUE(WaitUntil([this] { return Ready(); }, 3000));
 }
 
-TEST_F(Win32DeviceChangeTest, ADeviceFoundAgainUnderADownloadEndsTheProgram) {
+TEST_F(Win32DeviceChangeTest, ADeviceChangeUnderADownloadWaitsForItsEnd) {
   // Real-time latencies: the download outlasts the timer.
   Plug({"hid,timing=usb-fs,realtime"});
   Write("a.bin", shell_test::Image(2048));
@@ -70,8 +70,11 @@ TEST_F(Win32DeviceChangeTest, ADeviceFoundAgainUnderADownloadEndsTheProgram) {
   SendMessageW(View().Handle(), WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD, BN_CLICKED), 0);
   ASSERT_TRUE(Dialog().Busy()) << (boxes_.empty() ? "" : boxes_.front().text);
   SendMessageW(View().Handle(), WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-  ASSERT_TRUE(WaitUntil([this] { return View().Ended(); }, 5000));
-  EXPECT_EQ(boxes_, (std::vector<ShownBox>{{kAppTitle, kRestartText, port::kMbOk}}));
+  // The re-initialisation waits for the job; the job passes and the program goes on.
+  ASSERT_TRUE(WaitUntil([this] { return !Dialog().Busy() && !Armed(); }, 30000));
+  EXPECT_FALSE(View().Ended());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(Text(IDC_VERDICT), "PASS");
 }
 
 }  // namespace
