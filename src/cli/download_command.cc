@@ -33,16 +33,15 @@ int Download(Context& context, const DownloadArgs& args) {
   request.deviceSetting = args.setting;
   request.target = JobTarget(context);
 
-  // By its format a single page keeps no old image to fall back on while it is rewritten.
-  if (args.page && !kEepromLayouts[args.layout].TwoPages()) {
-    context.err << "pelirow: layout " << int{args.layout}
-                << " has a single page: the page download rewrites it in place and keeps no "
-                   "old image meanwhile\n";
-  }
-
   JobPlan job;
   job.name = "download";
   if (!args.page) job.startedStatus = "Erase all EEPROM content, please wait ...";
+  // By its format a single page keeps no old image to fall back on while it is rewritten.
+  if (args.page && !kEepromLayouts[args.layout].TwoPages()) {
+    job.startedWarning = "layout " + std::to_string(args.layout) +
+                         " has a single page: the page download rewrites it in place and keeps "
+                         "no old image meanwhile";
+  }
   job.start = [&request, &args](port::Window* window) {
     request.hWnd = window;
     return args.page ? fwjob_StartPageDownload(request) : fwjob_StartDownload(request);

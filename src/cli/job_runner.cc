@@ -78,6 +78,7 @@ int RunJob(const Context& context, const JobPlan& job) {
 
   const std::shared_ptr<port::Thread> worker = job.start(&window);
   if (worker == nullptr) return kExitRefused;
+  if (!job.startedWarning.empty()) context.err << "pelirow: " << job.startedWarning << '\n';
 
   JobOutcome outcome;
   {

@@ -19,6 +19,9 @@ struct JobPlan {
   const char* name = "";  // the command, for messages
   // The status shown once the job has started; may be empty.
   std::string startedStatus;
+  // A warning for the error stream once the job has started, before its first status; may be
+  // empty.
+  std::string startedWarning;
   // Calls the start operation with the window that is to receive the job's progress.
   std::function<std::shared_ptr<port::Thread>(port::Window* window)> start;
 };

@@ -313,8 +313,11 @@ CampaignOutcome RunCampaignJob(const std::string& pelirow, const CampaignJob& jo
     return outcome;
   }
   outcome.passed = run.status == 0;
-  const std::map<size_t, bool> verdicts = DeviceVerdicts(run.out);
-  if (outcome.passed && run.out.find("PASS\n") == std::string::npos)
+  // A Windows program's text ends its lines with "\r\n".
+  std::string out = run.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  const std::map<size_t, bool> verdicts = DeviceVerdicts(out);
+  if (outcome.passed && out.find("PASS\n") == std::string::npos)
     outcome.faults.push_back("exit status 0 without PASS");
 
   for (size_t i = 0; i < job.devices.size(); ++i) {
