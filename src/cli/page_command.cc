@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -16,7 +17,7 @@
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
-#include "fwjob/job_request.h"
+#include "fwjob/job_targets.h"
 
 namespace cli {
 namespace {
@@ -26,23 +27,19 @@ struct PageArgs {
   uint8_t page = 0;
 };
 
-// The devices of the command; empty after a refusal.
+// The devices of the command, as a job takes them; empty after a refusal.
 std::vector<int> Devices(const Context& context) {
-  const int count = devlib::ovVidHidCls_GetDevCount();
-  if (count == 0) {
+  if (devlib::ovVidHidCls_GetDevCount() == 0) {
     context.Refuse("no device found");
     return {};
   }
-  const int target = JobTarget(context);
-  if (target == FW_ALL_DEVICES) {
-    std::vector<int> all;
-    for (int i = 0; i < count; ++i)
-      all.push_back(i);
-    return all;
+  std::string refusal;
+  std::optional<std::vector<int>> devices = fwjob_JobDevices(JobTarget(context), &refusal);
+  if (!devices) {
+    context.Refuse(refusal);
+    return {};
   }
-  if (target < count) return {target};
-  context.Refuse("no device " + std::to_string(target) + " (found " + std::to_string(count) + ")");
-  return {};
+  return std::move(*devices);
 }
 
 // One line or object per device; a lone device's page is printed bare, as before gangs.

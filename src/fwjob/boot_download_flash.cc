@@ -87,9 +87,10 @@ void WritePageAndSwitch(std::span<const uint8_t> image, uint32_t imageAddr, unsi
                                            : FwFlash_EraseWrite(imageAddr, size, image.data());
   if (!imageWritten) return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   // Kept quiet so that the bar goes on showing the image write.
-  progressEnabled = false;
-  const bool configWritten = FwFlash_EraseWrite(configAddr, config.size(), config.data());
-  progressEnabled = true;
+  const bool configWritten = [&] {
+    const QuietFlashProgress quiet;
+    return FwFlash_EraseWrite(configAddr, config.size(), config.data());
+  }();
   if (!configWritten ||
       !devlib::sflash_SectorErase(fwjob_DeviceIndex(), kFlashPageEraseSectorAddr[page]))
     return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
@@ -107,9 +108,10 @@ void WritePageAndSwitch(std::span<const uint8_t> image, uint32_t imageAddr, unsi
                           Fw_FlashFlagByte(g_fwJobState.deviceSetting), 0};
   const std::array<uint8_t, BootHeader::kSize> bytes = header.Bytes();
   // Quiet too: the byte count at the end is the image's, not the header's four.
-  progressEnabled = false;
-  const bool headerWritten = FwFlash_EraseWrite(kFlashBootHeaderAddr, bytes.size(), bytes.data());
-  progressEnabled = true;
+  const bool headerWritten = [&] {
+    const QuietFlashProgress quiet;
+    return FwFlash_EraseWrite(kFlashBootHeaderAddr, bytes.size(), bytes.data());
+  }();
   if (!headerWritten) return fwjob_PostProgress(PROG_ACCESS_FAIL, 0);
   fwjob_PostProgress(PROG_DOWNLOAD_OK, 0);
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());

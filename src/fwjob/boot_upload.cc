@@ -40,15 +40,6 @@ bool ReadEeprom(uint32_t offset, uint32_t count, uint8_t* dest) {
                             static_cast<uint8_t>(count), dest);
 }
 
-// Keeps FwFlash_EraseWrite quiet for one scope, on every way out.
-class QuietFlashProgress {
- public:
-  QuietFlashProgress() { progressEnabled = false; }
-  ~QuietFlashProgress() { progressEnabled = true; }
-  QuietFlashProgress(const QuietFlashProgress&) = delete;
-  QuietFlashProgress& operator=(const QuietFlashProgress&) = delete;
-};
-
 }  // namespace
 
 void BootUploadEepromWorker() {

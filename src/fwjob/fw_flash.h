@@ -11,6 +11,15 @@
 // its own, and a job sets it again for each device it runs.
 extern thread_local bool progressEnabled;
 
+// Keeps FwFlash_EraseWrite quiet for one scope, on every way out.
+class QuietFlashProgress {
+ public:
+  QuietFlashProgress() { progressEnabled = false; }
+  ~QuietFlashProgress() { progressEnabled = true; }
+  QuietFlashProgress(const QuietFlashProgress&) = delete;
+  QuietFlashProgress& operator=(const QuietFlashProgress&) = delete;
+};
+
 // Programs count bytes at address without erasing, posting PROG_RANGE(count),
 // PROG_DOWNLOAD_POS(0) and PROG_DOWNLOAD_POS(bytes done) after every piece.
 bool FwFlash_Program(uint32_t address, uint32_t count, const uint8_t* source);

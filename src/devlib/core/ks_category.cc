@@ -56,9 +56,6 @@ port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t>
 namespace {
 
 // The set-support query of one node: S_OK exactly when the node carries that property set.
-// How often discovery asks a device that failed to answer before it passes it over.
-constexpr int kProbeAttempts = 3;
-
 bool NodeSupports(port::KsFilter* filter, const Guid& set, uint32_t node) {
   port::KsRef<port::KsControl> probe;
   if (!port::Succeeded(filter->QueryControl(probe.Out())) || !probe) return false;

@@ -37,6 +37,9 @@ port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t>
 
 // Which XU variant the filter carries (variants tried before nodes) and on which node; -1 for
 // none. On success *ks holds a reference to the filter's control interface.
+// How often discovery asks a device that failed to answer its probe before it passes it over.
+inline constexpr int kProbeAttempts = 3;
+
 int FindXuNode(port::KsFilter* filter, port::KsControl** ks, int* node);
 // Variant 0 on the first device-specific node only; stores the node id for variant 0.
 int FindXuNodeVariant0(port::KsFilter* filter, port::KsControl** ks);

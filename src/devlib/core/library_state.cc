@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devlib/core/chip_gen.h"
+
 namespace devlib {
 
 constinit LibraryState g_library{};
@@ -12,13 +14,13 @@ DeviceEntry* DeviceSlot(int index) {
 }
 
 uint8_t ChipGenOfHandle(const void* handle) {
-  if (handle == nullptr) return 0;
+  if (handle == nullptr) return kChipGenUnknown;
   const int count = std::clamp(g_library.device_count, 0, kMaxDevices);
   for (int i = 0; i < count; ++i) {
     const DeviceEntry& slot = g_library.devices[static_cast<size_t>(i)];
     if (slot.Handle == handle) return slot.ChipGen;
   }
-  return 0;
+  return kChipGenUnknown;
 }
 
 void ResetLibraryStateForTest() {

@@ -22,9 +22,6 @@ unsigned HandleValue(const void* handle) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));
 }
 
-// How often discovery asks a device that failed to answer before it passes it over.
-constexpr int kProbeAttempts = 3;
-
 // One pass over a category: appends the devices that answer the probe after the slots already
 // kept, and calls kept(slot) for each. A category that cannot be listed has no devices.
 template <typename OnKept>
