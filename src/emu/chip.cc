@@ -41,9 +41,13 @@ std::unique_ptr<Chip> Chip::Create(const DeviceConfig& config, port::VirtualCloc
     return nullptr;
   }
   auto chip = std::make_unique<Chip>(Key{}, config, clock);
-  if (chip->store_ && !chip->store_->Load(chip->eeprom_.memory(), chip->flash_.memory(), error)) {
-    chip->store_.reset();  // nothing loaded, so nothing to save over the refused files
-    return nullptr;
+  if (chip->store_) {
+    uint8_t status = chip->flash_.StoredStatus();
+    if (!chip->store_->Load(chip->eeprom_.memory(), chip->flash_.memory(), &status, error)) {
+      chip->store_.reset();  // nothing loaded, so nothing to save over the refused files
+      return nullptr;
+    }
+    chip->flash_.RestoreStatus(status);
   }
   // A device set to leave after 0 transfers is never there.
   if (const auto why = chip->faults_.Due(); why != TransferFaults::Leave::kNone) {
@@ -103,7 +107,7 @@ bool Chip::SaveState(std::string* error) {
 
 bool Chip::SaveLocked(std::string* error) {
   if (!store_) return true;
-  return store_->Save(eeprom_.memory(), flash_.memory(), error);
+  return store_->Save(eeprom_.memory(), flash_.memory(), flash_.StoredStatus(), error);
 }
 
 std::string Chip::last_save_error() const {

@@ -69,6 +69,11 @@ class Chip {
   bool I2cWrite(uint8_t dev, std::span<const uint8_t> bytes);
   bool I2cRead(uint8_t dev, std::span<uint8_t> out);
   bool I2cWriteRead(uint8_t dev, std::span<const uint8_t> sub, std::span<uint8_t> out);
+  // How many of `asked` bytes an I2C read moves when its reply carries a count (the short-reads
+  // fault); the forms without a count always move them all.
+  size_t CountedReadLength(size_t asked) const {
+    return config_.faults.short_reads && asked > 0 ? asked - 1 : asked;
+  }
   // The SPI master: only chip-select target 0 has a part (the flash); the others read 0xFF.
   void SpiWrite(uint8_t target, std::span<const uint8_t> bytes);
   void SpiRead(uint8_t target, std::span<uint8_t> out);

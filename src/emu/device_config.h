@@ -23,6 +23,7 @@ struct FaultConfig {
   bool eeprom_stuck = false;   // the first stored EEPROM write never finishes its cycle
   bool flash_stuck = false;    // the first flash program, erase or status write never finishes
   bool corrupt_reads = false;  // memory reads hand back wrong data
+  bool short_reads = false;    // I2C reads that report a count move one byte fewer than asked
 };
 
 struct DeviceConfig {

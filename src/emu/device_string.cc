@@ -182,6 +182,8 @@ bool DeviceStringParser::ApplyFlag(std::string_view key) {
     config_.faults.flash_stuck = true;
   } else if (key == "corrupt-reads") {
     config_.faults.corrupt_reads = true;
+  } else if (key == "short-reads") {
+    config_.faults.short_reads = true;
   } else if (key == "gen" || key == "boot" || key == "eeprom" || key == "flash" ||
              key == "version" || key == "vid" || key == "pid" || key == "xu-forms" ||
              key == "timing" || key == "state" || key == "unplug-after" ||
@@ -290,7 +292,7 @@ bool DeviceStringParser::ApplyValue(std::string_view item, std::string_view key,
     return true;
   }
   if (key == "legacy" || key == "realtime" || key == "eeprom-stuck" || key == "flash-stuck" ||
-      key == "corrupt-reads") {
+      key == "corrupt-reads" || key == "short-reads") {
     return Fail(quoted + std::string(key) + " takes no value");
   }
   return Fail("unknown setting '" + std::string(key) + "'");

@@ -50,6 +50,7 @@ uint32_t ValueAt(const std::array<uint8_t, HidFrontEnd::kDataLength>& data, size
 HidFrontEnd::HidFrontEnd(Chip& chip, const DeviceConfig& config)
     : chip_(chip),
       legacy_(config.legacy),
+      gen_(config.gen),
       attributes_{config.vid, config.pid, config.version},
       descriptor_(BridgeHidReportDescriptor(!config.legacy)) {}
 
@@ -97,7 +98,7 @@ bool HidFrontEnd::OnShortCommand(const Block& data) {
   stage_ = DataStage::kNone;
   switch (data[0]) {
     case kRegRead8:
-      if (!ValidLen(data[2])) return false;
+      if (gen_ != 1 || !ValidLen(data[2])) return false;
       ReplyValue(chip_.RegRead(data[1], data[2]));
       return true;
     case kRegRead16:
@@ -125,6 +126,7 @@ bool HidFrontEnd::OnShortCommand(const Block& data) {
       return true;
     }
     case kRegWrite8:
+      if (gen_ != 1) return false;  // the 8-bit forms are the first generation's only
       stage_ = DataStage::kRegWrite8;
       return true;
     case kRegWrite16:
@@ -153,10 +155,11 @@ bool HidFrontEnd::OnExtendedCommand(const Block& data) {
       const uint8_t dev = data[2];
       const size_t sub_len = data[4];
       if (sub_len > kMaxExtendedI2c) return false;
-      const size_t count = data[5 + sub_len];
-      if (count > kMaxExtendedRead) return false;
+      const size_t asked = data[5 + sub_len];
+      if (asked > kMaxExtendedRead) return false;
       const auto sub = std::span(data).subspan(5, sub_len);
       Block read{};
+      const size_t count = chip_.CountedReadLength(asked);
       const auto out = std::span(read).first(count);
       const bool ack = sub.empty() ? chip_.I2cRead(dev, out) : chip_.I2cWriteRead(dev, sub, out);
       // Byte 0 counts the data that follows; 0 tells the host nothing was acknowledged.

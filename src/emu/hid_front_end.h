@@ -57,6 +57,7 @@ class HidFrontEnd {
 
   Chip& chip_;
   const bool legacy_;
+  const uint8_t gen_;
   const HidAttributes attributes_;
   const std::vector<uint8_t> descriptor_;
   DataStage stage_ = DataStage::kNone;

@@ -62,7 +62,7 @@ bool SaveImageFile(const fs::path& file, std::span<const uint8_t> memory, std::s
   return false;
 }
 
-bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash,
+bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, uint8_t* flash_status,
                       std::string* error) const {
   std::error_code ec;
   fs::create_directories(dir_, ec);
@@ -72,22 +72,33 @@ bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash,
   }
   std::vector<uint8_t> eeprom_bytes(eeprom.size());
   std::vector<uint8_t> flash_bytes(flash.size());
+  uint8_t status = *flash_status;
   if (!LoadImageFile(eeprom_file(), eeprom_bytes, error) ||
       !LoadImageFile(flash_file(), flash_bytes, error)) {
     return false;
   }
+  if (fs::exists(flash_status_file(), ec) &&
+      !LoadImageFile(flash_status_file(), std::span(&status, 1), error)) {
+    return false;
+  }
   std::copy(eeprom_bytes.begin(), eeprom_bytes.end(), eeprom.begin());
   std::copy(flash_bytes.begin(), flash_bytes.end(), flash.begin());
+  *flash_status = status;
   return true;
 }
 
 bool ImageStore::Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash,
-                      std::string* error) const {
+                      uint8_t flash_status, std::string* error) const {
   std::string first_error;
-  const bool eeprom_ok = SaveImageFile(eeprom_file(), eeprom, &first_error);
-  const bool flash_ok = SaveImageFile(flash_file(), flash, eeprom_ok ? &first_error : nullptr);
-  if (!eeprom_ok || !flash_ok) SetError(error, first_error);
-  return eeprom_ok && flash_ok;
+  bool ok = true;
+  const auto save = [&](const fs::path& file, std::span<const uint8_t> bytes) {
+    ok = SaveImageFile(file, bytes, ok ? &first_error : nullptr) && ok;
+  };
+  save(eeprom_file(), eeprom);
+  save(flash_file(), flash);
+  save(flash_status_file(), std::span(&flash_status, 1));
+  if (!ok) SetError(error, first_error);
+  return ok;
 }
 
 }  // namespace emu

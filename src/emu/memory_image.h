@@ -1,5 +1,6 @@
 // The raw files that keep a device's memories between runs: DIR/eeprom.bin and DIR/flash.bin,
-// each exactly the size of its memory.
+// each exactly the size of its memory, and DIR/flash-status, the one byte of the flash's
+// non-volatile status bits (its block protection survives a power cycle, as on the part).
 #pragma once
 
 #include <cstdint>
@@ -21,15 +22,18 @@ class ImageStore {
  public:
   explicit ImageStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-  // Creates the folder when missing and loads both memories; on any error nothing is loaded.
-  bool Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, std::string* error) const;
-  // Saves both; on error the first failure is reported and the other file is still saved.
-  bool Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash,
+  // Creates the folder when missing and loads the memories and the status byte (left as it is
+  // when its file is missing); on any error nothing is loaded.
+  bool Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, uint8_t* flash_status,
+            std::string* error) const;
+  // Saves all three; on error the first failure is reported and the other files are still saved.
+  bool Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash, uint8_t flash_status,
             std::string* error) const;
 
   const std::filesystem::path& dir() const { return dir_; }
   std::filesystem::path eeprom_file() const { return dir_ / "eeprom.bin"; }
   std::filesystem::path flash_file() const { return dir_ / "flash.bin"; }
+  std::filesystem::path flash_status_file() const { return dir_ / "flash-status"; }
 
  private:
   std::filesystem::path dir_;

@@ -25,6 +25,7 @@ inline constexpr uint8_t kFlashBlockErase = 0xD8;
 inline constexpr uint8_t kFlashStatusBusy = 0x01;
 inline constexpr uint8_t kFlashStatusWel = 0x02;
 inline constexpr uint8_t kFlashStatusBp = 0x0C;  // either bit protects the whole array
+inline constexpr uint8_t kFlashStatusKept = 0xFC;
 
 class SpiFlash {
  public:
@@ -56,6 +57,10 @@ class SpiFlash {
   void SetCorruptReads(bool corrupt) { corrupt_reads_ = corrupt; }
   // The first program, erase or status write that starts never ends: the part stays busy.
   void SetStuck(bool stuck) { stuck_ = stuck; }
+
+  // The status bits a power cycle keeps (block protection and the rest of bits 2..7).
+  uint8_t StoredStatus() const { return status_ & kFlashStatusKept; }
+  void RestoreStatus(uint8_t stored) { status_ = stored & kFlashStatusKept; }
 
   std::span<uint8_t> memory() { return memory_; }
   std::span<const uint8_t> memory() const { return memory_; }

@@ -224,10 +224,11 @@ bool UvcFrontEnd::OnSet(uint8_t selector, std::span<const uint8_t> data) {
     case kI2cReadEx: {
       const size_t sub_len = data[3];
       if (kExHeader + sub_len > kBlockLength) return false;
-      const size_t count = data[4 + sub_len];
-      if (count > kMaxExReadData) return false;
+      const size_t asked = data[4 + sub_len];
+      if (asked > kMaxExReadData) return false;
       const auto sub = data.subspan(4, sub_len);
       std::vector<uint8_t> block(kBlockLength, 0);
+      const size_t count = chip_.CountedReadLength(asked);
       const auto out = std::span(block).subspan(1, count);
       const bool ack =
           sub.empty() ? chip_.I2cRead(data[1], out) : chip_.I2cWriteRead(data[1], sub, out);

@@ -155,14 +155,14 @@ TEST_F(SFlashTest, ProtectWritesTheStatusOnlyWhenAProtectBitIsClear) {
 TEST_F(SFlashTest, StatusWaitLastsThreeSecondsAlsoWhenTheTickCountWraps) {
   // How long before the tick count wraps the operation starts; 0: no wrap.
   for (const uint64_t before_wrap_ms : {uint64_t{0}, uint64_t{1500}}) {
-    // The part never finishes the status write that lifts its protection.
+    // The part never takes the status write that lifts its protection (no write enable first).
     Attach("hid,boot=flash,flash-stuck,timing=usb-fs");
     if (before_wrap_ms != 0) {
       clock().Advance(((uint64_t{1} << 32) - before_wrap_ms) * 1000 - clock().ElapsedUs());
     }
     const uint32_t tick_before = port::GetTickCount();
     const uint64_t start = ElapsedMs();
-    EXPECT_EQ(devlib::sflash_SetProtection(0, 0), 0);
+    EXPECT_EQ(devlib::sflash_Unprotect(0), 0);
     const uint64_t waited = ElapsedMs() - start;
     // The count restarts at the wrap: the time before it may be counted again, never lost.
     EXPECT_GE(waited, 3000u) << before_wrap_ms;

@@ -150,6 +150,14 @@ TEST_F(EmulatedDevice, EepromWritesPersistInTheStateFolder) {
   }
 }
 
+TEST_F(EmulatedDevice, ARegisterWriteTakesTheFormOfTheDeviceItAddresses) {
+  // Device 0 is of the first generation; device 1 refuses that generation's 8-bit forms.
+  const ProcessResult run = RunPelirow({"--emulate", "hid", "--emulate", "hid,gen=5", "--device",
+                                        "1", "--trace", "-", "reg", "write", "0x12", "0x5a"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("1 hid set 87 09 00 00 00 ok"));
+}
+
 TEST_F(EmulatedDevice, ADeviceUnpluggedMidCommandFailsIt) {
   // Three transfers: the chip id at initialisation and the first of the read's own query.
   const ProcessResult run = RunPelirow({"--emulate", "hid,unplug-after=3", "reg", "read", "0x12"});

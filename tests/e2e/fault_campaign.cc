@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "emu/chip.h"
 #include "fwjob/boot_flags.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
@@ -60,10 +61,10 @@ Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
           bytes.begin() + static_cast<ptrdiff_t>(from + count)};
 }
 
-// One device's fault, chosen from the seed: none, random transfer failures, wrong reads, or
-// leaving after some transfers.
+// One device's fault, chosen from the seed: none, random transfer failures, wrong or short
+// reads, or leaving after some transfers.
 std::string Fault(Random& random, uint64_t seed) {
-  switch (random.Below(6)) {
+  switch (random.Below(7)) {
     case 0:
     case 1:
       return "";
@@ -75,10 +76,16 @@ std::string Fault(Random& random, uint64_t seed) {
     case 3:
       return ",corrupt-reads";
     case 4:
+      return ",short-reads";
+    case 5:
       return ",unplug-after=" + std::to_string(random.Between(1, 600));
     default:
       return ",power-cut-after=" + std::to_string(random.Between(1, 600));
   }
+}
+
+bool Leaves(const std::string& fault) {
+  return fault.find("-after=") != std::string::npos;
 }
 
 MemoryRange Range(bool flash, uint32_t address, Bytes bytes) {
@@ -143,6 +150,29 @@ Bytes ReadBytes(const fs::path& file) {
   return fs::exists(file) ? testing_support::ReadFileBytes(file) : Bytes{};
 }
 
+// What the next power-up finds: a fresh emulated chip loads the device's state folder, so the
+// check reads the memories independently of anything the job read back.
+struct SavedDevice {
+  Bytes eeprom;
+  Bytes flash;
+  bool flashProtected = false;
+  std::string error;  // the folder could not be loaded
+};
+
+SavedDevice PowerUp(const fs::path& state) {
+  emu::DeviceConfig config;  // the emulator's default parts, as every campaign device has
+  config.state_dir = state.string();
+  SavedDevice saved;
+  const auto chip = emu::Chip::Create(config, nullptr, &saved.error);
+  if (chip == nullptr) return saved;
+  const auto eeprom = chip->eeprom().memory();
+  const auto flash = chip->flash().memory();
+  saved.eeprom.assign(eeprom.begin(), eeprom.end());
+  saved.flash.assign(flash.begin(), flash.end());
+  saved.flashProtected = (chip->flash().StoredStatus() & emu::kFlashStatusBp) != 0;
+  return saved;
+}
+
 bool Holds(const Bytes& memory, const MemoryRange& range) {
   return memory.size() >= range.address + range.bytes.size() &&
          std::equal(range.bytes.begin(), range.bytes.end(),
@@ -192,9 +222,10 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
   const size_t count = kind == Kind::kUpload ? 1 : random.Between(1, 4);
 
   std::vector<std::string> device_args;
+  std::vector<std::string> faults;
   std::ostringstream summary;
   for (size_t i = 0; i < count; ++i) {
-    const std::string fault = Fault(random, seed * 31 + i);
+    const std::string fault = faults.emplace_back(Fault(random, seed * 31 + i));
     const fs::path state = StateOf(work, i);
     fs::create_directories(state);
     testing_support::WriteFileBytes(state / "eeprom.bin", random.Fill(kEepromBytes));
@@ -207,6 +238,8 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
   }
   job.args = device_args;
   job.devices.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    job.devices[i].endsProtected = flash && !Leaves(faults[i]);
 
   switch (kind) {
     case Kind::kBoot: {
@@ -322,8 +355,15 @@ CampaignOutcome RunCampaignJob(const std::string& pelirow, const CampaignJob& jo
 
   for (size_t i = 0; i < job.devices.size(); ++i) {
     const DeviceExpectation& expect = job.devices[i];
-    const Bytes eeprom = ReadBytes(StateOf(work, i) / "eeprom.bin");
-    const Bytes flash = ReadBytes(StateOf(work, i) / "flash.bin");
+    const SavedDevice saved = PowerUp(StateOf(work, i));
+    if (!saved.error.empty()) {
+      outcome.faults.push_back("device " + std::to_string(i) + ": " + saved.error);
+      continue;
+    }
+    const Bytes& eeprom = saved.eeprom;
+    const Bytes& flash = saved.flash;
+    if (expect.endsProtected && !saved.flashProtected)
+      outcome.faults.push_back("device " + std::to_string(i) + ": the flash was left unprotected");
     const auto verdict = verdicts.find(i);
     const bool device_passed = verdict != verdicts.end() && verdict->second;
     // A device discovery did not find (its probe failed) is not in the job at all.
@@ -346,7 +386,7 @@ CampaignOutcome RunCampaignJob(const std::string& pelirow, const CampaignJob& jo
   if (job.uploadSize != 0 && outcome.passed) {
     // The file's body is the memory's, and its checksum holds.
     const Bytes file = ReadBytes(work / "up.bin");
-    const Bytes eeprom = ReadBytes(StateOf(work, 0) / "eeprom.bin");
+    const Bytes eeprom = PowerUp(StateOf(work, 0)).eeprom;
     const bool same = file.size() == job.uploadSize &&
                       std::equal(file.begin() + 4, file.end(), eeprom.begin() + 4) &&
                       fwjob_CheckImage(file.data(), static_cast<uint32_t>(file.size()));

@@ -1,5 +1,5 @@
 // Seeded random jobs under random faults, each run as the real program against emulated bridges
-// and then checked by reading the memory images the bridges left in their state folders: a
+// and then checked by a fresh emulated chip powered up on each bridge's state folder: a
 // device that the job calls PASS must hold exactly what the job meant to leave, and after a
 // page-alternating download that failed a valid page must still be active.
 #pragma once
@@ -24,7 +24,8 @@ struct DeviceExpectation {
   // After a failed page-alternating download: one of these sets (a header and the page it
   // selects) must hold in full. Empty for other jobs.
   std::vector<std::vector<MemoryRange>> validPages;
-  bool windows = false;  // the layout has windows in which a cut leaves no valid page
+  bool windows = false;        // the layout has windows in which a cut leaves no valid page
+  bool endsProtected = false;  // a flash the job ran to its end, on PASS or NG
 };
 
 struct CampaignJob {

@@ -39,6 +39,19 @@ TEST(HidFrontEnd, RegisterAccessInTheShortAndLongIndexForms) {
   EXPECT_FALSE(bridge.hid->GetFeature(get87));
 }
 
+TEST(HidFrontEnd, LaterGenerationsRefuseTheEightBitRegisterForms) {
+  for (const uint8_t gen : {5, 6}) {
+    DeviceConfig config;
+    config.gen = gen;
+    HidBridge bridge(config);
+    EXPECT_FALSE(bridge.Set(0x87, {0x00, 0x12, 0x01, 0x00})) << int{gen};
+    EXPECT_FALSE(bridge.Set(0x87, {0x01, 0x00, 0x00, 0x00})) << int{gen};
+    EXPECT_FALSE(bridge.Set(0x93, {0x12, 0x01, 0x5A}));  // nothing was announced
+    bridge.SetReg(0x0012, 0x5A);
+    EXPECT_EQ(bridge.Reg(0x0012), 0x5Au);
+  }
+}
+
 TEST(HidFrontEnd, ChipIdentificationByGeneration) {
   for (const auto& [gen, id] : {std::pair{1, 0x51}, {5, 0xB7}, {6, 0xC1}}) {
     DeviceConfig config;
@@ -66,6 +79,19 @@ TEST(HidFrontEnd, ExtendedEepromReadRepliesCountThenData) {
   ASSERT_TRUE(bridge.Set(0x97, {0x0C, 0x00, 0x50, 0x01, 0x01, 0x00, 0x04}));
   EXPECT_EQ(bridge.Get()[0], 0x00);
   EXPECT_EQ(bridge.Reg(0x0005) & 0x10, 0x10u);
+}
+
+TEST(HidFrontEnd, ShortReadsReportTheCountReallyMoved) {
+  DeviceConfig config;
+  config.faults.short_reads = true;
+  HidBridge bridge(config);
+  auto eeprom = bridge.device->chip().eeprom().memory();
+  std::fill_n(eeprom.begin() + 0x10, 16, 0x77);
+  ASSERT_TRUE(bridge.Set(0x97, {0x0C, 0x00, 0xA0, 0x01, 0x02, 0x00, 0x10, 0x10}));
+  const Bytes reply = bridge.Get();
+  EXPECT_EQ(reply[0], 0x0F);
+  EXPECT_EQ(reply[15], 0x77);
+  EXPECT_EQ(reply[16], 0x00);
 }
 
 TEST(HidFrontEnd, LegacyBridgeRefusesTheExtendedReportAndServesTheLegacyForms) {

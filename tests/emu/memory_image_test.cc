@@ -31,6 +31,8 @@ TEST(MemoryImage, MissingFilesStartErasedAndAreSavedOnTheWayOut) {
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     EXPECT_EQ(chip->eeprom().memory()[100], 0xFF);
     EXPECT_EQ(chip->flash().memory()[100], 0xFF);
+    EXPECT_EQ(chip->flash().StoredStatus(), kFlashStatusBp);  // a new part comes protected
+    chip->flash().RestoreStatus(0x00);
     chip->eeprom().memory()[1] = 0x26;
     chip->flash().memory()[0xFFFF] = 0x50;
   }
@@ -47,6 +49,7 @@ TEST(MemoryImage, MissingFilesStartErasedAndAreSavedOnTheWayOut) {
   ASSERT_NE(again, nullptr) << error;
   EXPECT_EQ(again->eeprom().memory()[1], 0x26);
   EXPECT_EQ(again->flash().memory()[0xFFFF], 0x50);
+  EXPECT_EQ(again->flash().StoredStatus(), 0x00);  // left unprotected, found unprotected
 }
 
 TEST(MemoryImage, WrongSizeOrUnusableFolderIsRefusedAndLeftAlone) {
@@ -65,7 +68,8 @@ TEST(MemoryImage, WrongSizeOrUnusableFolderIsRefusedAndLeftAlone) {
   // A memory is not loaded by halves either.
   std::vector<uint8_t> eeprom(4096, 0x00);
   std::vector<uint8_t> flash(65536, 0x00);
-  EXPECT_FALSE(ImageStore(temp.path()).Load(eeprom, flash, &error));
+  uint8_t status = 0x00;
+  EXPECT_FALSE(ImageStore(temp.path()).Load(eeprom, flash, &status, &error));
   EXPECT_EQ(eeprom[0], 0x00);
 
   const auto file = temp.path() / "eeprom.bin";

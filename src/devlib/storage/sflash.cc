@@ -100,9 +100,15 @@ int sflash_Protect(int index) {
 }
 
 int sflash_SetProtection(int index, int protect) {
-  if (!sflash_WriteEnable(index)) return 0;
-  if (!(protect == 1 ? sflash_Protect(index) : sflash_Unprotect(index))) return 0;
-  return sflash_WriteDisable(index);
+  // Setting the bits again is harmless, and a flash left writable after a job is not.
+  return Retried(index,
+                 [&] {
+                   return sflash_WriteEnable(index) &&
+                          (protect == 1 ? sflash_Protect(index) : sflash_Unprotect(index)) &&
+                          sflash_WriteDisable(index);
+                 })
+             ? 1
+             : 0;
 }
 
 int sflash_SetWriteEnable(int index, int enable) {
