@@ -142,6 +142,21 @@ Bytes CombinedImage(const Bytes& file0, const Bytes& file1) {
   return image;
 }
 
+// A device of a page download: its state folder gets a valid old image on the active page.
+DeviceExpectation PageDevice(const fs::path& state, bool flash, uint8_t layout, unsigned active,
+                             const Bytes& old, const Bytes& image) {
+  const fs::path file = state / (flash ? "flash.bin" : "eeprom.bin");
+  Bytes memory = testing_support::ReadFileBytes(file);
+  for (const MemoryRange& range : ValidPage(flash, layout, active, old))
+    std::copy(range.bytes.begin(), range.bytes.end(), memory.begin() + range.address);
+  testing_support::WriteFileBytes(file, memory);
+  DeviceExpectation device;
+  device.onPass = ValidPage(flash, layout, 1 - active, image);
+  device.validPages = {ValidPage(flash, layout, active, old), device.onPass};
+  device.windows = flash;
+  return device;
+}
+
 fs::path StateOf(const fs::path& work, size_t device) {
   return work / ("device" + std::to_string(device));
 }
@@ -238,8 +253,6 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
   }
   job.args = device_args;
   job.devices.resize(count);
-  for (size_t i = 0; i < count; ++i)
-    job.devices[i].endsProtected = flash && !Leaves(faults[i]);
 
   switch (kind) {
     case Kind::kBoot: {
@@ -276,15 +289,7 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
         // Each device starts with a valid old image on a page of its own choosing.
         const unsigned active = static_cast<unsigned>(random.Below(2));
         const Bytes old = Firmware(random, random.Between(0x160, l.largestImage));
-        const fs::path file = StateOf(work, i) / (flash ? "flash.bin" : "eeprom.bin");
-        Bytes memory = testing_support::ReadFileBytes(file);
-        for (const MemoryRange& range : ValidPage(flash, layout, active, old))
-          std::copy(range.bytes.begin(), range.bytes.end(), memory.begin() + range.address);
-        testing_support::WriteFileBytes(file, memory);
-        DeviceExpectation& device = job.devices[i];
-        device.onPass = ValidPage(flash, layout, 1 - active, image);
-        device.validPages = {ValidPage(flash, layout, active, old), device.onPass};
-        device.windows = flash;
+        job.devices[i] = PageDevice(StateOf(work, i), flash, layout, active, old, image);
       }
       summary << ": page download layout " << int{layout} << ", " << image.size() << " bytes";
       break;
@@ -333,7 +338,40 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
       break;
     }
   }
+  for (size_t i = 0; i < count; ++i)
+    job.devices[i].endsProtected = flash && !Leaves(faults[i]);
   job.summary = summary.str();
+  return job;
+}
+
+CampaignJob MakePageCutJob(uint8_t layout, unsigned active, uint64_t cutAfter,
+                           const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  Random random(layout * 2 + active);
+  const EepromLayout& l = kEepromLayouts[layout];
+  // Both images as large as the layout takes, so that every sector a page can hold is written.
+  const Bytes old = Firmware(random, l.largestImage);
+  const Bytes image = Firmware(random, l.largestImage);
+  const fs::path state = StateOf(work, 0);
+  fs::create_directories(state);
+  testing_support::WriteFileBytes(state / "eeprom.bin", random.Fill(kEepromBytes));
+  testing_support::WriteFileBytes(state / "flash.bin", random.Fill(kFlashBytes));
+  testing_support::WriteFileBytes(work / "fw.bin", image);
+  CampaignJob job;
+  const std::string cut = cutAfter == 0 ? "" : ",power-cut-after=" + std::to_string(cutAfter);
+  job.args = {"--emulate",
+              "hid,boot=flash,pid=" + std::to_string(kFirstPid) + ",timing=usb-fs" + cut +
+                  ",state=" + state.string(),
+              "download",
+              "--page",
+              (work / "fw.bin").string(),
+              "--layout",
+              std::to_string(layout)};
+  job.devices = {PageDevice(state, true, layout, active, old, image)};
+  job.devices[0].endsProtected = cutAfter == 0;
+  job.summary = "page download layout " + std::to_string(layout) + " over page " +
+                std::to_string(active) + cut;
   return job;
 }
 

@@ -51,6 +51,11 @@ struct CampaignOutcome {
 // The job of one seed, with its files and state folders in work (created, emptied first).
 CampaignJob MakeCampaignJob(uint64_t seed, const std::filesystem::path& work);
 
+// A page download onto one flash-booting bridge whose valid old image is on page `active`, with
+// its power cut after `cutAfter` transfers (0: never): the sweep that measures the windows.
+CampaignJob MakePageCutJob(uint8_t layout, unsigned active, uint64_t cutAfter,
+                           const std::filesystem::path& work);
+
 // Runs the job with the program at pelirow and checks what it left.
 CampaignOutcome RunCampaignJob(const std::string& pelirow, const CampaignJob& job,
                                const std::filesystem::path& work);

@@ -138,5 +138,53 @@ TEST_F(FlashJobsTest, TwoImageWritesTheCombinedImage) {
   }
 }
 
+// A page download on flash has two moments in which a power cut leaves no valid page, and they
+// are kept as short as the format allows: from the erase of a sector shared with the old page
+// (layout 0 keeps both pages in the sector at 0x5000) until its old bytes are programmed back,
+// which comes first; and from the erase of the header's sector until the new header is
+// programmed, which is the job's last write, after everything it names has been read back.
+TEST_F(FlashJobsTest, PageDownloadKeepsItsWindowsShort) {
+  Bytes flash = Pattern(kFlashBytes, 3);
+  Put(flash, 0, {0x26, 0x50, 0x01, 0x00});  // the old image on Page_0 fills its page
+  SetFlash(flash);
+  const ProcessResult run =
+      Run("hid,boot=flash", {"--trace", Path("trace.txt"), "download", "--page",
+                             Write("fw.bin", Firmware(2048, 4)), "--layout", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<FlashCommand> commands = FlashCommands(Text("trace.txt"));
+  const auto is = [](uint8_t opcode, uint32_t address) {
+    return [=](const FlashCommand& c) { return c.opcode == opcode && c.address == address; };
+  };
+  const auto shared = std::find_if(commands.begin(), commands.end(), is(0x20, 0x5000));
+  ASSERT_NE(shared, commands.end());
+  std::vector<uint32_t> kept;
+  std::vector<uint8_t> between;
+  for (auto c = shared + 1; c != commands.end() && !(c->opcode == 0x02 && c->address >= 0x5800);
+       ++c) {
+    if (c->opcode == 0x02) kept.push_back(c->address);
+    if (c->opcode != 0x02 && c->opcode != 0x04 && c->opcode != 0x05 && c->opcode != 0x06)
+      between.push_back(c->opcode);
+  }
+  EXPECT_EQ(kept, (std::vector<uint32_t>{0x5000, 0x5100, 0x5200, 0x5300, 0x5400, 0x5500, 0x5600,
+                                         0x5700}));
+  EXPECT_THAT(between, ::testing::IsEmpty()) << "only latch and status steps between";
+
+  const auto header = std::find_if(commands.begin(), commands.end(), is(0x20, 0x0000));
+  ASSERT_NE(header, commands.end());
+  const auto last_read = std::find_if(commands.rbegin(), commands.rend(),
+                                      [](const FlashCommand& c) { return c.opcode == 0x03; });
+  EXPECT_LT(last_read.base() - commands.begin(), header - commands.begin());
+  std::vector<uint8_t> after;  // status reads left out
+  for (auto c = header + 1; c != commands.end(); ++c)
+    if (c->opcode != 0x05) after.push_back(c->opcode);
+  // Latch off after the erase, latch on, the header; then only the protection is set again.
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 3),
+            (std::vector<uint8_t>{0x04, 0x06, 0x02}));
+  EXPECT_EQ(std::count(after.begin(), after.end(), 0x02), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), 0x20), 0);
+  EXPECT_EQ(Flash()[1], 0x58);
+}
+
 }  // namespace
 }  // namespace e2e

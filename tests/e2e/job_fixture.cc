@@ -60,6 +60,36 @@ std::vector<uint8_t> GpioWrites(const std::string& trace) {
   return values;
 }
 
+std::vector<FlashCommand> FlashCommands(const std::string& trace) {
+  std::vector<FlashCommand> commands;
+  bool write_phase = false;  // the last short command announced SPI bytes on report 0x93
+  bool selected = false;     // chip select held: the next bytes continue a command
+  for (const std::string& line : Lines(trace)) {
+    std::istringstream in(line.substr(std::min(line.size(), line.find(" set ") + 5)));
+    if (line.find(" hid set ") == std::string::npos) continue;
+    std::vector<uint8_t> data;
+    std::string word;
+    in >> word;
+    const auto report = std::stoul(word, nullptr, 16);
+    while (in >> word && word != "ok")
+      data.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    if (report == 0x87 && !data.empty()) {
+      write_phase = data[0] == 0x0B;
+      if (data[0] == 0x0A && data.size() >= 4 && data[3] != 0) selected = false;
+    } else if (report == 0x93 && write_phase && data.size() >= 4) {
+      // target, count, end flag, the bytes
+      if (!selected) {
+        FlashCommand command{data[3], 0};
+        if (data[1] >= 4) command.address = (data[4] << 16) | (data[5] << 8) | data[6];
+        commands.push_back(command);
+      }
+      selected = data[2] == 0;
+      write_phase = false;
+    }
+  }
+  return commands;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -33,6 +33,14 @@ std::string Difference(const Bytes& actual, const Bytes& expected);
 std::vector<uint8_t> GpioWrites(const std::string& trace);
 std::vector<std::string> Lines(const std::string& text);
 
+// One SPI flash command in a wire trace of a HID device: its opcode and, for the commands that
+// carry one, its 24-bit address.
+struct FlashCommand {
+  uint8_t opcode = 0;
+  uint32_t address = 0;
+};
+std::vector<FlashCommand> FlashCommands(const std::string& trace);
+
 class JobTest : public ::testing::Test {
  protected:
   JobTest();

@@ -5,6 +5,11 @@
 // Prints the jobs, their PASS and NG counts, the false PASS (and every other fault) with the
 // command that repeats it, and the failed page downloads that left no valid page inside the
 // flash layout's windows. Exit status 1 when any job broke a rule.
+//
+//   pelirow_fault_campaign --cuts LAYOUT [PELIROW]
+//
+// Cuts the power of a flash page download of that layout after every transfer in turn, over
+// either old page, and prints how many of the cut points leave no valid page.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -12,12 +17,45 @@
 
 #include "e2e/fault_campaign.h"
 
+namespace {
+
+int SweepCuts(uint8_t layout, const std::string& pelirow, const std::filesystem::path& work) {
+  int broken = 0;
+  for (unsigned active = 0; active < 2; ++active) {
+    uint64_t cuts = 0;
+    uint64_t no_page = 0;
+    // A cut after the job's last transfer lets it pass: that ends the sweep.
+    for (uint64_t cut = 1;; ++cut) {
+      const e2e::CampaignJob job = e2e::MakePageCutJob(layout, active, cut, work);
+      const e2e::CampaignOutcome outcome = e2e::RunCampaignJob(pelirow, job, work);
+      for (const std::string& fault : outcome.faults) {
+        std::cout << job.summary << ": " << fault << '\n';
+        ++broken;
+      }
+      if (outcome.passed) break;
+      ++cuts;
+      no_page += outcome.inWindow ? 1 : 0;
+    }
+    std::cout << "layout " << int{layout} << ", old image on page " << active << ": " << no_page
+              << " of " << cuts << " cut points leave no valid page\n";
+  }
+  return broken == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / "pelirow-fault-campaign";
+  if (argc > 2 && std::string(argv[1]) == "--cuts") {
+    const auto layout = static_cast<uint8_t>(std::stoul(argv[2]));
+    const int status = SweepCuts(layout, argc > 3 ? argv[3] : PELIROW_DEFAULT_BINARY, work);
+    std::filesystem::remove_all(work);
+    return status;
+  }
   const uint64_t jobs = argc > 1 ? std::stoull(argv[1]) : 1000;
   const uint64_t first = argc > 2 ? std::stoull(argv[2]) : 1;
   const std::string pelirow = argc > 3 ? argv[3] : PELIROW_DEFAULT_BINARY;
-  const std::filesystem::path work =
-      std::filesystem::temp_directory_path() / "pelirow-fault-campaign";
 
   uint64_t passed = 0;
   uint64_t broken = 0;
