@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/file_io.h"
+
 namespace cli {
 namespace {
 
@@ -16,6 +18,13 @@ std::map<std::string, CommandSetup>& Registry() {
 int Context::Report(std::string_view message, int status) const {
   err << "pelirow: " << message << '\n';
   return status;
+}
+
+bool Context::AcceptsOutput(const std::string& path) const {
+  std::string error;
+  if (port::CheckOutputFile(path, &error)) return true;
+  Refuse(error);
+  return false;
 }
 
 CLI::App* CommandSet::AddGroup(CLI::App& parent, const std::string& name,

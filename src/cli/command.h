@@ -42,6 +42,8 @@ struct Context {
 
   // Prints "pelirow: message" on the error stream; returns the exit status.
   int Refuse(std::string_view message) const { return Report(message, kExitRefused); }
+  // Refuses (false) a whole-file output that may not be replaced, before any device work.
+  bool AcceptsOutput(const std::string& path) const;
   int Fail(std::string_view message) const { return Report(message, kExitFailed); }
   int Report(std::string_view message, int status) const;
 };

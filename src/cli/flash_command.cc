@@ -92,6 +92,7 @@ int Id(Context& context) {
 }
 
 int Read(Context& context, const FlashArgs& args) {
+  if (!context.AcceptsOutput(args.file)) return kExitRefused;
   const LibraryConnection library;
   int status = kExitOk;
   const std::optional<Flash> flash = OpenFlash(context, library, &status);

@@ -49,7 +49,7 @@ uint32_t ComputedChecksum(const std::vector<uint8_t>& image) {
 
 int Stamp(Context& context, const StampArgs& args) {
   std::optional<std::vector<uint8_t>> image = LoadImage(context, args.in);
-  if (!image) return kExitRefused;
+  if (!image || !context.AcceptsOutput(args.out)) return kExitRefused;
   const uint32_t crc = ComputedChecksum(*image);
   for (size_t i = 0; i < kChecksumBytes; ++i)
     (*image)[i] = static_cast<uint8_t>(crc >> (8 * i));

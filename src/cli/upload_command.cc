@@ -55,6 +55,7 @@ int Upload(Context& context, const UploadArgs& args) {
   request.target = JobTarget(context);
   std::string error;
   if (!request.SetPath(args.file, &error)) return context.Refuse(args.file + ": " + error);
+  if (!context.AcceptsOutput(args.file)) return kExitRefused;
 
   JobPlan job;
   job.name = "upload";

@@ -51,6 +51,7 @@ std::optional<DeviceInfo> OpenRange(const Context& context, const LibraryConnect
 }
 
 int Read(Context& context, const UserAreaArgs& args) {
+  if (!context.AcceptsOutput(args.file)) return kExitRefused;
   const LibraryConnection library;
   int status = kExitOk;
   const std::optional<DeviceInfo> device =

@@ -98,17 +98,45 @@ std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_
   return bytes;
 }
 
+bool CheckOutputFile(const std::string& path, std::string* error) {
+  const auto fail = [&](const std::string& reason) {
+    *error = path + ": " + reason;
+    return false;
+  };
+  if (path.empty()) return fail("no file name");
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return fail("is a directory");
+  if (status.type() == fs::file_type::not_found) {
+    const fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) return fail("a link to nothing");
+    if (!target.has_filename()) return fail("not a file name");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::file_status folder_status = fs::status(folder, ec);
+    if (folder_status.type() == fs::file_type::not_found) return fail("no such folder");
+    if (!fs::is_directory(folder_status))
+      return fail(std::make_error_code(std::errc::not_a_directory).message());
+    return true;
+  }
+  if (ec) return fail(ec.message());
+  if (!fs::is_regular_file(status)) return fail("not a regular file");
+  return true;
+}
+
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          std::string* error) {
   const auto fail = [&](const std::string& reason) {
     *error = path + ": " + reason;
     return false;
   };
-  if (path.empty()) return fail("no file name");
-  const fs::path target(path);
+  if (!CheckOutputFile(path, error)) return false;
   std::error_code ec;
-  if (fs::is_directory(target, ec)) return fail("is a directory");
-  if (!target.has_filename()) return fail("not a file name");
+  // Through a link the file it names is replaced, not the link.
+  fs::path target(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    target = fs::canonical(target, ec);
+    if (ec) return fail(ec.message());
+  }
 
   fs::path temp;
   File file = CreateTempBeside(target, &temp);

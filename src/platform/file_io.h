@@ -16,9 +16,15 @@ namespace port {
 std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_t max_bytes,
                                                   std::string_view limit_note, std::string* error);
 
+// Whether path may take a whole-file output: it names a regular file (or a link to one) or
+// nothing yet, in a folder that exists. A device node, FIFO, socket or folder is never replaced
+// by a file. False and a message "PATH: reason" otherwise.
+bool CheckOutputFile(const std::string& path, std::string* error);
+
 // Replaces path with bytes through a temporary file in the same folder and a rename, so path
 // holds either what it held before or all of bytes, and no temporary file is left behind.
-// False and a message "PATH: reason" on failure.
+// A link is followed: its target is replaced, the link stays. Refuses what CheckOutputFile
+// refuses. False and a message "PATH: reason" on failure.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
                          std::string* error);
 
