@@ -13,6 +13,7 @@
 #include "devlib/core/maker_vid.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"
+#include "platform/file_io.h"
 
 namespace cli {
 namespace {
@@ -46,6 +47,12 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
   }
   if (!request.file[1].SetPath(args.file1, &error)) {
     return context.Refuse(args.file1 + ": " + error);
+  }
+  // The engine takes an unreadable or empty file 1 for no file 1; one named here must count.
+  if (!args.file1.empty()) {
+    const std::string problem = port::InputFileProblem(args.file1);
+    if (!problem.empty()) return context.Refuse(args.file1 + ": " + problem);
+    if (fwjob_GetFileSize(args.file1.c_str()) == 0) return context.Refuse(args.file1 + ": empty");
   }
   request.eraseWholeChip = args.erase_chip ? 1 : 0;
   request.target = JobTarget(context);

@@ -23,6 +23,7 @@
 #include "fwjob/progress.h"
 #include "fwjob/upload_limits.h"
 #include "fwjob/workers.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -143,8 +144,14 @@ std::optional<FwJobPlan> ByBootSource(port::Window* window, std::span<const int>
   return plan;
 }
 
-bool OpenFailed(port::Window* window) {
-  Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+// A message about a file that cannot be read, with the system's reason after it.
+std::string WithReason(std::string_view text, const char* path) {
+  const std::string reason = port::InputFileProblem(path);
+  return reason.empty() ? std::string(text) : std::string(text) + " (" + reason + ")";
+}
+
+bool OpenFailed(port::Window* window, const char* path) {
+  Refuse(window, WithReason("File Doesn't Exist or Open File Error!", path), kDownloadCaption);
   return false;
 }
 
@@ -158,16 +165,16 @@ bool LoadTwoImage(FwJobRequest& request, FwJobState& s) {
   if (request.file[0].size > 0) {
     std::array<uint8_t, 16> head{};
     const long got = ReadFileInto(path0, kTwoImageBodyOffset, head.data(), head.size());
-    if (got < 0) return OpenFailed(request.hWnd);
+    if (got < 0) return OpenFailed(request.hWnd, path0);
     if (got >= 2 && (head[0] | head[1] << 8) == kMakerVid) s.singleImage = 1;
     count0 = ReadFileInto(path0, kTwoImageBodyOffset, s.image.data(), s.image.size());
-    if (count0 < 0) return OpenFailed(request.hWnd);
+    if (count0 < 0) return OpenFailed(request.hWnd, path0);
   }
   if (!s.singleImage) {
     if (request.file[1].size > 0) {
       count1 = ReadFileInto(request.file[1].path.data(), kTwoImageBodyOffset,
                             s.image.data() + count0, s.image.size() - static_cast<size_t>(count0));
-      if (count1 < 0) return OpenFailed(request.hWnd);
+      if (count1 < 0) return OpenFailed(request.hWnd, request.file[1].path.data());
     }
     PutLe24(&s.twoImageHeader[5], static_cast<uint32_t>(count0));
     if (count1 != 0) PutLe24(&s.twoImageHeader[13], static_cast<uint32_t>(count1));
@@ -212,7 +219,10 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
     file.size = fwjob_GetFileSize(file.path.data());
   const char* path0 = request.file[0].path.data();
   if (request.file[0].size == 0) {
-    if (Show(window, "File 0 open Error!", kDownloadCaption, kAsk) != port::kIdOk) return nullptr;
+    const std::string text = port::InputFileProblem(path0).empty()
+                                 ? "File 0 open Error! (0 bytes)"
+                                 : WithReason("File 0 open Error!", path0);
+    if (Show(window, text, kDownloadCaption, kAsk) != port::kIdOk) return nullptr;
   } else if (!fwjob_CheckFile(path0)) {
     if (Show(window, "File 0 CRC Checksum Error! Continue?", kDownloadCaption, kAsk) !=
         port::kIdOk) {
@@ -229,7 +239,9 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
     return Refuse(window, "File 0 + File 1 max size > 64K!", kDownloadCaption);
   }
   const long read = ReadFileInto(path0, 0, s.image.data(), s.image.size());
-  if (read < 0) return Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+  if (read < 0)
+    return Refuse(window, WithReason("File Doesn't Exist or Open File Error!", path0),
+                  kDownloadCaption);
   s.imageSize = static_cast<int32_t>(read);
   if (read == 0) return Refuse(window, "Read File Failure!", kDownloadCaption);
 
@@ -370,7 +382,11 @@ std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& reques
   std::copy_n(request.file[0].path.begin(), request.file[0].path.size(), s.downloadPath.begin());
 
   const long read = ReadFileInto(s.downloadPath.data(), 0, s.image.data(), kPageImageMaxBytes);
-  if (read < 0) return Refuse(window, "File Doesn't Exist or Open File Error!", kDownloadCaption);
+  if (read < 0) {
+    return Refuse(window,
+                  WithReason("File Doesn't Exist or Open File Error!", s.downloadPath.data()),
+                  kDownloadCaption);
+  }
   s.imageSize = static_cast<int32_t>(read);
   if (read == 0) return Refuse(window, "Read File Failure!", kDownloadCaption);
   const auto imageSize = static_cast<uint32_t>(s.imageSize);

@@ -98,6 +98,19 @@ std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_
   return bytes;
 }
 
+std::string InputFileProblem(const std::string& path) {
+  if (path.empty()) return Reason(ENOENT);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return Reason(ENOENT);
+  if (ec) return ec.message();
+  if (fs::is_directory(status)) return Reason(EISDIR);
+  if (!fs::is_regular_file(status)) return "not a regular file";
+  errno = 0;
+  if (File file{std::fopen(path.c_str(), "rb")}; !file) return Reason(ErrnoOr(EIO));
+  return "";
+}
+
 bool CheckOutputFile(const std::string& path, std::string* error) {
   const auto fail = [&](const std::string& reason) {
     *error = path + ": " + reason;

@@ -16,6 +16,10 @@ namespace port {
 std::optional<std::vector<uint8_t>> ReadInputFile(const std::string& path, size_t max_bytes,
                                                   std::string_view limit_note, std::string* error);
 
+// Why path cannot be opened as a regular file for reading, in the system's words ("No such file
+// or directory", "Is a directory", "Permission denied") or "not a regular file"; "" when it can.
+std::string InputFileProblem(const std::string& path);
+
 // Whether path may take a whole-file output: it names a regular file (or a link to one) or
 // nothing yet, in a folder that exists. A device node, FIFO, socket or folder is never replaced
 // by a file. False and a message "PATH: reason" otherwise.

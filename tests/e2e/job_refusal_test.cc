@@ -32,13 +32,16 @@ TEST_F(JobRefusalTest, RefusalsComeInOrderAndChangeNothing) {
     std::vector<std::string> args;
     std::vector<std::string> err;  // each line holds its text, in this order
   } cases[] = {
-      {"missing file, no one to answer", {"download", missing}, {"File 0 open Error! [Cancel]"}},
+      {"missing file, no one to answer",
+       {"download", missing},
+       {"File 0 open Error! (No such file or directory) [Cancel]"}},
       {"missing file, answered OK",
        {"--yes", "download", missing},
-       {"File 0 open Error! [OK]", "pelirow: File Doesn't Exist or Open File Error!"}},
+       {"File 0 open Error! (No such file or directory) [OK]",
+        "pelirow: File Doesn't Exist or Open File Error! (No such file or directory)"}},
       {"empty file, answered OK",
        {"--yes", "download", empty},
-       {"File 0 open Error! [OK]", "pelirow: Read File Failure!"}},
+       {"File 0 open Error! (0 bytes) [OK]", "pelirow: Read File Failure!"}},
       {"bad checksum, no one to answer",
        {"download", broken},
        {"File 0 CRC Checksum Error! Continue? [Cancel]"}},

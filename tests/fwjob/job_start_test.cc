@@ -199,13 +199,15 @@ TEST_P(FwJobStartTableTest, RefusesInOrderOrStartsTheMatchingWorker) {
 
 const StartCase kStartCases[] = {
     {.name = "MissingFileThenOpenError",
-     .boxes = {Box("File 0 open Error!", kAsk), Box("File Doesn't Exist or Open File Error!")}},
+     // The system's reason follows the texts.
+     .boxes = {Box("File 0 open Error! (No such file or directory)", kAsk),
+               Box("File Doesn't Exist or Open File Error! (No such file or directory)")}},
     {.name = "MissingFileCancelled",
      .answers = {port::kIdCancel},
-     .boxes = {Box("File 0 open Error!", kAsk)}},
+     .boxes = {Box("File 0 open Error! (No such file or directory)", kAsk)}},
     {.name = "EmptyFileReadsNothing",
      .file0 = Good(0),
-     .boxes = {Box("File 0 open Error!", kAsk), Box("Read File Failure!")}},
+     .boxes = {Box("File 0 open Error! (0 bytes)", kAsk), Box("Read File Failure!")}},
     {.name = "BadChecksumCancelled",
      .file0 = Bad(4096),
      .answers = {port::kIdCancel},

@@ -106,7 +106,8 @@ TEST_F(DialogDownloadTest, FolderSearchFindsExactlyOneBinEntry) {
       {"a folder",
        {},
        {"x.bin"},
-       {"File 0 open Error!", "File Doesn't Exist or Open File Error!"},
+       {"File 0 open Error! (Is a directory)",
+        "File Doesn't Exist or Open File Error! (Is a directory)"},
        "x.bin",
        false},
   };
