@@ -12,6 +12,7 @@
 #include "cli/hex_bytes.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
+#include "devlib/storage/memory_range.h"
 #include "devlib/storage/sflash.h"
 #include "platform/file_io.h"
 
@@ -58,7 +59,7 @@ std::optional<Flash> OpenFlash(const Context& context, const LibraryConnection& 
 
 // A range that runs past the part would wrap onto its start, where the boot header lives.
 bool FitsFlash(const Context& context, const Flash& flash, uint32_t address, uint64_t length) {
-  if (address + length <= flash.part->capacity) return true;
+  if (devlib::RangeFits(address, length, flash.part->capacity)) return true;
   context.Refuse(FormatHex(address, 6) + " + " + std::to_string(length) +
                  " bytes runs past the end of the flash (" + flash.part->name + ", " +
                  FormatHex(flash.part->capacity, 0) + " bytes)");

@@ -12,6 +12,7 @@
 #include "cli/gen5_device.h"
 #include "cli/numbers.h"
 #include "devlib/ovvidhidcls.h"
+#include "devlib/storage/memory_range.h"
 #include "devlib/storage/pvc2.h"
 #include "devlib/storage/sflash.h"
 #include "platform/file_io.h"
@@ -40,7 +41,7 @@ std::optional<DeviceInfo> OpenRange(const Context& context, const LibraryConnect
     return std::nullopt;
   }
   // A range past the part would wrap onto its start, where the boot configuration lives.
-  if (uint64_t{state.CodeAddr} + offset + length > part->capacity) {
+  if (!devlib::RangeFits(uint64_t{state.CodeAddr} + offset, length, part->capacity)) {
     context.Refuse(FormatHex(offset, 0) + " + " + std::to_string(length) +
                    " bytes from the code address " + FormatHex(state.CodeAddr, 0) +
                    " runs past the end of the flash (" + part->name + ", " +

@@ -14,8 +14,10 @@
 #include "devlib/core/dispatch.h"
 #include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
+#include "devlib/storage/memory_range.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/flash_layout.h"
 #include "fwjob/flash_slot_layout.h"
 #include "fwjob/job_run.h"
 #include "fwjob/job_state.h"
@@ -33,6 +35,10 @@ constexpr uint32_t kAsk = port::kMbOkCancel | port::kMbIconExclamation;
 
 constexpr uint32_t kUploadActivePage = 0xFFFF;
 constexpr uint64_t kEepromUploadEnd = 0x7FFF;
+constexpr uint64_t kEepromAddressSpace = 0x10000;
+constexpr uint64_t kRawFlashUploadBytes = 0x10000;
+constexpr uint64_t kTwoImageUploadPiece = 0x10000;
+constexpr std::string_view kUploadOverrun = "Upload Range Runs Past the End of the SPI Flash!";
 constexpr size_t kPageImageMaxBytes = 65536;
 constexpr long kTwoImageBodyOffset = 4;  // file bytes 0..3 are the checksum
 constexpr uint32_t kTwoImageHeaderBytes = 16;
@@ -142,6 +148,22 @@ std::optional<FwJobPlan> ByBootSource(port::Window* window, std::span<const int>
       target.worker = Served(devices[i], sources[i] == FwBootSource::kFlash ? flash : eeprom);
   }
   return plan;
+}
+
+// The refusal for the first device whose flash cannot hold [address, address + length): a range
+// past the end would wrap onto the flash's start, where the boot header lives. A flash that
+// cannot be identified is left to the worker, which fails on it as an access failure.
+std::optional<std::string> FlashOverrun(std::span<const int> devices, uint64_t address,
+                                        uint64_t length, std::string_view text) {
+  for (const int device : devices) {
+    devlib::SFlashInfo info;
+    if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(device, &info)) continue;
+    if (!devlib::RangeFits(address, length, info.capacity)) {
+      return std::string(text) + " (device " + std::to_string(device) + ": " +
+             std::to_string(info.capacity) + " bytes)";
+    }
+  }
+  return std::nullopt;
 }
 
 // A message about a file that cannot be read, with the system's reason after it.
@@ -274,6 +296,14 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
       if (!fwjob_CheckImage(s.image.data(), imageSize)) {
         return Refuse(window, "File CRC Checksum Error!", kDownloadCaption);
       }
+      {
+        const uint32_t slotBytes = FlashSlotBytes(s.flashSmallSlots != 0);
+        if (const auto overrun =
+                FlashOverrun(*devices, uint64_t{s.flashSlot} * slotBytes, slotBytes,
+                             "Flash Slot Runs Past the End of the SPI Flash!")) {
+          return Refuse(window, *overrun, kDownloadCaption);
+        }
+      }
       plan = SameWorker(*devices, FwWorker::FlashSlotDownload);
       break;
     case FW_JOB_TWO_IMAGE:
@@ -287,6 +317,17 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request) {
                   static_cast<uint32_t>(devlib::ovVidHidCls_GetDeviceBlockSize(devices->front())) >
               kFwjobImageMaxBytes) {
         return Refuse(window, "File 0 + File 1 max size > 64K!", kDownloadCaption);
+      }
+      {
+        const uint64_t total =
+            s.singleImage ? uint64_t{static_cast<uint32_t>(s.imageSize)}
+                          : uint64_t{static_cast<uint32_t>(s.imageSize)} + kTwoImageHeaderBytes +
+                                static_cast<uint32_t>(
+                                    devlib::ovVidHidCls_GetDeviceBlockSize(devices->front()));
+        if (const auto overrun = FlashOverrun(*devices, 0, total,
+                                              "The Combined Image is Larger than the SPI Flash!")) {
+          return Refuse(window, *overrun, kDownloadCaption);
+        }
       }
       plan = SameWorker(*devices, FwWorker::TwoImageDownload);
       break;
@@ -336,24 +377,48 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
       const FwBootSource source = BootSourceOf(device);
       if (source == FwBootSource::kUnknown) break;  // the job ends as an access failure
       if (source == FwBootSource::kFlash) {
-        target.worker = s.uploadFlag ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
+        // The active page starts at 0x5000 at the least; a raw upload reads the first 64 KiB.
+        const bool raw = s.uploadFlag != 0;
+        const uint64_t from =
+            raw ? 0
+                : kFlashImagePage0Addr +
+                      (s.uploadAddress == kUploadActivePage ? 0 : uint64_t{s.uploadAddress});
+        if (const auto overrun = FlashOverrun(
+                *devices, from, raw ? kRawFlashUploadBytes : s.uploadSize, kUploadOverrun)) {
+          return Refuse(window, *overrun, kUploadCaption);
+        }
+        target.worker = raw ? FwWorker::BootUploadFlashRaw : FwWorker::BootUploadFlash;
         break;
       }
-      // Summed in 64 bits: a size near 4 GiB must not wrap round into the range.
-      if (s.uploadAddress != kUploadActivePage &&
-          uint64_t{s.uploadAddress} + s.uploadSize > kEepromUploadEnd) {
+      // Summed in 64 bits: a size near 4 GiB must not wrap round into the range. From the
+      // active page, the EEPROM's two address bytes reach 64 KiB.
+      if (s.uploadAddress != kUploadActivePage
+              ? uint64_t{s.uploadAddress} + s.uploadSize > kEepromUploadEnd
+              : s.uploadSize > kEepromAddressSpace) {
         return Refuse(window, "Wrong Firmware Upload Size or Address!", kUploadCaption);
       }
       target.worker = FwWorker::BootUploadEeprom;
       break;
     }
     case FW_JOB_FLASH_SLOT:
+      if (const auto overrun =
+              FlashOverrun(*devices, s.uploadAddress, s.uploadSize, kUploadOverrun)) {
+        return Refuse(window, *overrun, kUploadCaption);
+      }
       target.worker =
           Served(device, s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload);
       break;
-    case FW_JOB_TWO_IMAGE:
+    case FW_JOB_TWO_IMAGE: {
+      // Above 64 KiB the worker reads the first 128 KiB whatever the address.
+      const bool whole = s.uploadSize > kTwoImageUploadPiece;
+      if (const auto overrun =
+              FlashOverrun(*devices, whole ? 0 : s.uploadAddress,
+                           whole ? 2 * kTwoImageUploadPiece : s.uploadSize, kUploadOverrun)) {
+        return Refuse(window, *overrun, kUploadCaption);
+      }
       target.worker = Served(device, FwWorker::TwoImageUpload);
       break;
+    }
     default:
       return Refuse(window, "Create Upload Thread Failure!", kUploadCaption);
   }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,60 @@ TEST_F(JobRefusalTest, RefusalsComeInOrderAndChangeNothing) {
       EXPECT_THAT(lines[i], HasSubstr(c.err[i]));
     EXPECT_TRUE(Eeprom() == Pattern(kEepromBytes, 9));
     EXPECT_FALSE(std::filesystem::exists(Path("up.bin")));
+  }
+}
+
+// Ranges that run past the memory are refused before anything is read or written, once the
+// flash is identified: exit 2, no file made, the memories as they were.
+TEST_F(JobRefusalTest, RangesPastTheMemoryAreRefusedBeforeAnyWork) {
+  const std::string small = "hid,boot=flash,flash=MX25L512E";  // 64 KiB
+  const std::string up = Path("up.bin");
+  const struct {
+    const char* name;
+    std::string device;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"slot upload past the end",
+       "hid,boot=flash",
+       {"upload", up, "--kind", "slot", "--address", "0x7ff00", "--size", "0x200"},
+       "Upload Range Runs Past the End of the SPI Flash! (device 0: 524288 bytes)"},
+      {"boot upload from flash past the end",
+       small,
+       {"upload", up, "--address", "0xb000", "--size", "0x1000"},
+       "Upload Range Runs Past the End of the SPI Flash!"},
+      {"two-image upload of 128 KiB from 64 KiB",
+       small,
+       {"upload", up, "--kind", "two-image", "--size", "0x10001"},
+       "Upload Range Runs Past the End of the SPI Flash!"},
+      {"EEPROM upload from the active page past 64 KiB",
+       "hid",
+       {"upload", up, "--address", "0xffff", "--size", "0x10001"},
+       "Wrong Firmware Upload Size or Address!"},
+      {"a slot past the end",
+       small,
+       {"slot-download", Write("fw.bin", Firmware(256, 1)), "--slot", "1", "--config", "0"},
+       "Flash Slot Runs Past the End of the SPI Flash! (device 0: 65536 bytes)"},
+      {"a combined image larger than the flash",
+       small,
+       {"two-image", Write("big.bin", Firmware(0x10000, 2))},
+       "The Combined Image is Larger than the SPI Flash!"},
+      {"a flash write past the end",
+       small,
+       {"flash", "write", "0xff00", Write("part.bin", Firmware(0x200, 3))},
+       "runs past the end of the flash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool is_small = c.device == small;
+    SetFlash(Pattern(is_small ? 65536 : kFlashBytes, 7));
+    SetEeprom(Pattern(kEepromBytes, 8));
+    const ProcessResult run = Run(c.device, c.args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_FALSE(std::filesystem::exists(up));
+    EXPECT_TRUE(Flash() == Pattern(is_small ? 65536 : kFlashBytes, 7));
+    EXPECT_TRUE(Eeprom() == Pattern(kEepromBytes, 8));
   }
 }
 

@@ -34,8 +34,9 @@ class FlashSlotDownloadTest : public fwjob_test::WorkerTest {
     std::copy(before.begin(), before.end(), Flash().begin());
   }
 
-  // Starts a slot download of the file and waits for its worker.
-  void Download(const Bytes& file, uint8_t slot, uint8_t config, uint8_t config2) {
+  // Starts a slot download of the file; null when the start refuses it.
+  std::shared_ptr<port::Thread> Start(const Bytes& file, uint8_t slot, uint8_t config,
+                                      uint8_t config2) {
     testing_support::WriteFileBytes(Path("fw.bin"), file);
     FwJobRequest request;
     request.hWnd = &window;
@@ -44,8 +45,13 @@ class FlashSlotDownloadTest : public fwjob_test::WorkerTest {
     request.flashConfig = config;
     request.flashConfig2 = config2;
     std::string error;
-    ASSERT_TRUE(request.file[0].SetPath(Path("fw.bin").string(), &error)) << error;
-    const std::shared_ptr<port::Thread> thread = fwjob_StartDownload(request);
+    EXPECT_TRUE(request.file[0].SetPath(Path("fw.bin").string(), &error)) << error;
+    return fwjob_StartDownload(request);
+  }
+
+  // Starts a slot download of the file and waits for its worker.
+  void Download(const Bytes& file, uint8_t slot, uint8_t config, uint8_t config2) {
+    const std::shared_ptr<port::Thread> thread = Start(file, slot, config, config2);
     ASSERT_NE(thread, nullptr) << "refused";
     ASSERT_TRUE(thread->Wait(60000));
     EXPECT_FALSE(g_fwJobState.worker);
@@ -125,13 +131,17 @@ INSTANTIATE_TEST_SUITE_P(Table, FlashSlotDownloadTableTest,
                                          SlotCase{"ShorterThanItsHeader", 1, 0x08, 0x01, 8, 4096}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A slot past the end of the part must not leave slot 0 naming it.
-TEST_F(FlashSlotDownloadTest, ASlotPastTheFlashChangesNothing) {
+// A slot past the end of the part is refused at the start, once the flash is identified: it
+// would wrap onto slot 0.
+TEST_F(FlashSlotDownloadTest, ASlotPastTheFlashIsRefusedAndChangesNothing) {
   Open();
   const Bytes before = Slice(Flash(), 0, Flash().size());
-  Download(Stamped(Pattern(0x100, 3)), static_cast<uint8_t>(Flash().size() / 65536), 0x00, 0);
-  EXPECT_EQ(Messages(),
-            (std::vector<Posted>{DeviceResult(PROG_ACCESS_FAIL), {PROG_ACCESS_FAIL, 0}}));
+  const auto slot = static_cast<uint8_t>(Flash().size() / 65536);
+  EXPECT_EQ(Start(Stamped(Pattern(0x100, 3)), slot, 0x00, 0), nullptr);
+  ASSERT_FALSE(window.MessageBoxes().empty());
+  EXPECT_EQ(window.MessageBoxes().back().text,
+            "Flash Slot Runs Past the End of the SPI Flash! (device 0: 524288 bytes)");
+  EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }
 

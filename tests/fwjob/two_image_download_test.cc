@@ -206,7 +206,7 @@ TEST_F(TwoImageDownloadTest, BodiesThatLeaveNoRoomForTheHeaderAreRefusedUntouche
 }
 
 // A job that fails after its erase still leaves the flash protected; an image the part cannot
-// hold is found out before anything is erased.
+// hold is refused at the start.
 TEST_F(TwoImageDownloadTest, FailuresLeaveTheFlashProtectedAndABigImageErasesNothing) {
   Open("hid,boot=flash,corrupt-reads");
   ASSERT_TRUE(Download(Stamped(Pattern(0x2004, 1)), std::nullopt));
@@ -217,8 +217,10 @@ TEST_F(TwoImageDownloadTest, FailuresLeaveTheFlashProtectedAndABigImageErasesNot
   Open("hid,boot=flash,flash=MX25L512E");  // 64 KiB
   const Bytes before = Slice(Flash(), 0, Flash().size());
   window.Clear();
-  ASSERT_TRUE(Download(Stamped(Pattern(0x10004, 2)), std::nullopt));
-  EXPECT_EQ(Verdict(), PROG_DOWNLOAD_FAIL);
+  EXPECT_FALSE(Download(Stamped(Pattern(0x10004, 2)), std::nullopt));
+  EXPECT_EQ(window.MessageBoxes().back().text,
+            "The Combined Image is Larger than the SPI Flash! (device 0: 65536 bytes)");
+  EXPECT_TRUE(Messages().empty());
   EXPECT_TRUE(Slice(Flash(), 0, Flash().size()) == before);
 }
 
