@@ -76,11 +76,14 @@ int Get(Context& context) {
   int status = kExitOk;
   for (const int index : devices) {
     const FwDeviceScope scope(index, nullptr);
-    uint8_t page = 0;
-    if (Fw_GetActivePage(&page)) {
-      pages.emplace_back(index, page);
-    } else {
+    std::optional<uint8_t> page;
+    if (!Fw_GetValidActivePage(&page)) {
       status = context.Fail(OnDevice(index, "cannot read the boot header"));
+    } else if (!page) {
+      // Byte 1 of a header without its signature selects nothing the chip would boot.
+      status = context.Fail(OnDevice(index, "no valid page: the boot header has no signature"));
+    } else {
+      pages.emplace_back(index, *page);
     }
   }
   Print(context, pages);

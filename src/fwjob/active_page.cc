@@ -1,6 +1,7 @@
 #include "fwjob/active_page.h"
 
 #include "fwjob/boot_source.h"
+#include "fwjob/flash_layout.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_state.h"
@@ -14,4 +15,18 @@ bool Fw_SetActivePage(uint8_t layout, uint8_t page) {
   if (!g_fwJobState.g_device) return false;
   return fwjob_BootsFromFlash() ? FwFlash_SetActivePage(layout, page)
                                 : FwEeprom_SetActivePage(layout, page);
+}
+
+bool Fw_GetValidActivePage(std::optional<uint8_t>* page) {
+  if (!g_fwJobState.g_device) return false;
+  const bool flash = fwjob_BootsFromFlash();
+  BootHeader header;
+  if (!(flash ? FwFlash_ReadBootHeader(&header) : FwEeprom_ReadBootHeader(&header))) return false;
+  if (header.signature != BootHeader::kSignature) {
+    page->reset();
+    return true;
+  }
+  const uint8_t page0 = flash ? kFlashPage0Selector : BootHeader::kPage0Selector;
+  *page = header.pageSelector != page0 ? 1 : 0;
+  return true;
 }

@@ -66,12 +66,18 @@ bool FwEeprom_WriteRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8
   return Retry([&] { return FwEeprom_Write(devAddr, subLen, offset, count, source); });
 }
 
-bool FwEeprom_GetActivePage(uint8_t* page) {
-  if (page == nullptr) return false;
-  std::array<uint8_t, BootHeader::kSize> header{};
-  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, header.size(), header.data()))
+bool FwEeprom_ReadBootHeader(BootHeader* header) {
+  std::array<uint8_t, BootHeader::kSize> bytes{};
+  if (!FwEeprom_ReadRetry(kEepromDevAddr, kEepromSubAddrLen, 0, bytes.size(), bytes.data()))
     return false;
-  *page = BootHeader::FromBytes(header).pageSelector != BootHeader::kPage0Selector ? 1 : 0;
+  *header = BootHeader::FromBytes(bytes);
+  return true;
+}
+
+bool FwEeprom_GetActivePage(uint8_t* page) {
+  BootHeader header;
+  if (page == nullptr || !FwEeprom_ReadBootHeader(&header)) return false;
+  *page = header.pageSelector != BootHeader::kPage0Selector ? 1 : 0;
   return true;
 }
 

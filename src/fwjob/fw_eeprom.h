@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "devlib/core/status.h"
+#include "fwjob/eeprom_layout.h"
 
 // Most data bytes of one transfer: the library's I2C request holds 64 bytes, and a write spends
 // the sub-address bytes of those.
@@ -30,6 +31,8 @@ bool FwEeprom_ReadRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_
 bool FwEeprom_WriteRetry(uint8_t devAddr, uint8_t subLen, uint16_t offset, uint8_t count,
                          const uint8_t* source);
 
+// The four boot header bytes at offset 0.
+bool FwEeprom_ReadBootHeader(BootHeader* header);
 // 0 when header byte 1 is 0x00, 1 for any other value.
 bool FwEeprom_GetActivePage(uint8_t* page);
 // Rewrites header byte 1 to select the page; false, nothing written, for a single-page or

@@ -98,13 +98,19 @@ void FwFlash_Unprotect() {
   devlib::sflash_SetWriteEnable(fwjob_DeviceIndex(), 0);
 }
 
-bool FwFlash_GetActivePage(uint8_t* page) {
-  if (page == nullptr) return false;
+bool FwFlash_ReadBootHeader(BootHeader* header) {
   std::array<uint8_t, BootHeader::kSize> bytes{};
   if (!devlib::sflash_Dev_Read(fwjob_DeviceIndex(), kFlashBootHeaderAddr, bytes.size(),
                                bytes.data()))
     return false;
-  *page = BootHeader::FromBytes(bytes).pageSelector != kFlashPage0Selector ? 1 : 0;
+  *header = BootHeader::FromBytes(bytes);
+  return true;
+}
+
+bool FwFlash_GetActivePage(uint8_t* page) {
+  BootHeader header;
+  if (page == nullptr || !FwFlash_ReadBootHeader(&header)) return false;
+  *page = header.pageSelector != kFlashPage0Selector ? 1 : 0;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "fwjob/eeprom_layout.h"
+
 // Whether FwFlash_EraseWrite posts its progress; initially set. The flash workers clear it
 // around the write of a ConfigBlock, so the bar keeps showing the image write. Each thread has
 // its own, and a job sets it again for each device it runs.
@@ -56,6 +58,8 @@ class FwFlashProtectOnExit {
   bool armed_ = true;
 };
 
+// The four boot header bytes at flash address 0.
+bool FwFlash_ReadBootHeader(BootHeader* header);
 // 0 when boot header byte 1 is 0x50, 1 for any other value.
 bool FwFlash_GetActivePage(uint8_t* page);
 // Rewrites boot header byte 1 to select the page (the header sector is erased first); false,

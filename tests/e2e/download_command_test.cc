@@ -149,6 +149,34 @@ TEST_F(DownloadTest, ASinglePagePageDownloadSaysItKeepsNoOldImage) {
                                  "place and keeps no old image meanwhile"));
 }
 
+// A header without the boot signature selects no page, whatever its byte 1 says.
+TEST_F(DownloadTest, PageGetNamesOnlyAPageAValidHeaderSelects) {
+  const struct {
+    const char* device;
+    Bytes header;
+    const char* out;  // "" when there is no valid page
+  } cases[] = {
+      {"hid", {0x26, 0x00, 0x01, 0x00}, "0\n"},
+      {"hid", {0x26, 0x08, 0x01, 0x00}, "1\n"},
+      {"hid,boot=flash", {0x26, 0x50, 0x05, 0x00}, "0\n"},
+      {"hid", {0xFF, 0xFF, 0xFF, 0xFF}, ""},  // erased
+      {"hid", {0x00, 0x00, 0x01, 0x00}, ""},  // a single-page download cut short
+      {"hid,boot=flash", {0x5A, 0x58, 0x05, 0x00}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.header[0]));
+    Bytes memory = Pattern(std::string(c.device) == "hid" ? kEepromBytes : kFlashBytes, 2);
+    Put(memory, 0, c.header);
+    (std::string(c.device) == "hid" ? SetEeprom(memory) : SetFlash(memory));
+    const ProcessResult run = Run(c.device, {"page", "get"});
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, *c.out == '\0' ? 1 : 0) << run.err;
+    if (*c.out == '\0') {
+      EXPECT_THAT(run.err, HasSubstr("no valid page"));
+    }
+  }
+}
+
 TEST_F(DownloadTest, PageSetRefusesASinglePageLayout) {
   SetEeprom(Pattern(kEepromBytes, 1));
   const ProcessResult run = Run("hid", {"page", "set", "1", "1"});
