@@ -63,11 +63,17 @@ bool SaveImageFile(const fs::path& file, std::span<const uint8_t> memory, std::s
 }
 
 bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, uint8_t* flash_status,
-                      std::string* error) const {
+                      std::string* error) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec || !fs::is_directory(dir_, ec)) {
     SetError(error, dir_.string() + ": cannot be used as a state folder");
+    return false;
+  }
+  std::string reason;
+  if (!lock_) lock_ = port::TryLockFile(lock_file(), &reason);
+  if (!lock_) {
+    SetError(error, dir_.string() + ": the state folder is " + reason);
     return false;
   }
   std::vector<uint8_t> eeprom_bytes(eeprom.size());

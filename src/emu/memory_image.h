@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+
+#include "platform/file_lock.h"
 
 namespace emu {
 
@@ -22,10 +25,12 @@ class ImageStore {
  public:
   explicit ImageStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-  // Creates the folder when missing and loads the memories and the status byte (left as it is
-  // when its file is missing); on any error nothing is loaded.
+  // Creates the folder when missing, locks it for this store's lifetime (a second program on the
+  // same folder is refused, rather than both running and the last save winning) and loads the
+  // memories and the status byte (left as it is when its file is missing); on any error nothing
+  // is loaded.
   bool Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, uint8_t* flash_status,
-            std::string* error) const;
+            std::string* error);
   // Saves all three; on error the first failure is reported and the other files are still saved.
   bool Save(std::span<const uint8_t> eeprom, std::span<const uint8_t> flash, uint8_t flash_status,
             std::string* error) const;
@@ -34,9 +39,11 @@ class ImageStore {
   std::filesystem::path eeprom_file() const { return dir_ / "eeprom.bin"; }
   std::filesystem::path flash_file() const { return dir_ / "flash.bin"; }
   std::filesystem::path flash_status_file() const { return dir_ / "flash-status"; }
+  std::filesystem::path lock_file() const { return dir_ / ".lock"; }
 
  private:
   std::filesystem::path dir_;
+  std::unique_ptr<port::FileLock> lock_;
 };
 
 }  // namespace emu

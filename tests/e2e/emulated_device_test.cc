@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/pelirow_process.h"
+#include "platform/file_lock.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -156,6 +157,24 @@ TEST_F(EmulatedDevice, ARegisterWriteTakesTheFormOfTheDeviceItAddresses) {
                                         "1", "--trace", "-", "reg", "write", "0x12", "0x5a"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.err, HasSubstr("1 hid set 87 09 00 00 00 ok"));
+}
+
+TEST_F(EmulatedDevice, AStateFolderServesOneProgramAtATime) {
+  const fs::path state = dir_.path() / "dev";
+  fs::create_directory(state);
+  std::string error;
+  {
+    // Another program holds the folder: both saving their memories would lose one's work.
+    const auto held = port::TryLockFile(state / ".lock", &error);
+    ASSERT_NE(held, nullptr) << error;
+    const ProcessResult run =
+        RunPelirow({"--emulate", "hid,state=" + state.string(), "reg", "read", "0x12"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("the state folder is in use by another program"));
+    EXPECT_FALSE(fs::exists(state / "eeprom.bin"));
+  }
+  EXPECT_EQ(RunPelirow({"--emulate", "hid,state=" + state.string(), "reg", "read", "0x12"}).status,
+            0);
 }
 
 TEST_F(EmulatedDevice, ADeviceUnpluggedMidCommandFailsIt) {

@@ -48,10 +48,11 @@ TEST(DeviceRegistry, TwoDevicesCannotShareAStateFolder) {
   auto first = Make(config);
   ASSERT_GE(registry.Attach(first, nullptr), 0);
 
+  // The first device holds the folder's lock, so a second one on it is not even made.
   std::string error;
   config.state_dir = (temp.path() / "." / "").string();
-  EXPECT_EQ(registry.Attach(Make(config), &error), -1);
-  EXPECT_NE(error.find("state folder"), std::string::npos) << error;
+  EXPECT_EQ(EmulatedDevice::Create(config, nullptr, &error), nullptr);
+  EXPECT_NE(error.find("the state folder is in use"), std::string::npos) << error;
   EXPECT_EQ(registry.Attach(first, &error), -1);
   EXPECT_EQ(registry.Attached().size(), 1u);
 
