@@ -1,6 +1,6 @@
 // What installing the extension-unit control component needs from the operating system: whether
-// this process may register it for all users, files, the elevated start of its installer, and
-// loading the component to call one of its registration exports.
+// there is one at all, whether this process may register it for all users, files, the elevated
+// start of its installer, and loading the component to call one of its registration exports.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +29,18 @@ struct ComponentCall {
 class XuComponentSystem {
  public:
   virtual ~XuComponentSystem() = default;
+  // Whether the system serves extension units itself (Linux: V4L2), so that there is no
+  // component to install, register or load.
+  virtual bool ServesUnitsItself() = 0;
   // Whether the system separates elevated processes from others (Windows Vista or later).
   virtual bool HasElevation() = 0;
   // The process token's elevation type and elevated flag; nullopt when a query fails.
   virtual std::optional<uint32_t> ElevationType() = 0;
   virtual std::optional<bool> IsElevated() = 0;
   virtual bool FileExists(const std::string& path) = 0;
-  // Empty when it cannot be read.
-  virtual std::string CurrentDirectory() = 0;
+  // The folder of the running program, where its installer lies; empty when unknown. (Never the
+  // current directory: whoever chose it would choose what runs elevated.)
+  virtual std::string ProgramDirectory() = 0;
   // Starts program with verb ("runas": elevated, asking the user), without parameters or window,
   // and waits at most wait_ms for it to end.
   virtual ElevatedRun StartElevated(const std::string& program, std::string_view verb,

@@ -21,6 +21,7 @@ constexpr char kKey[] = "Software\\Orvex\\UVC Extension Control";
 
 class FakeXuSystem final : public port::XuComponentSystem {
  public:
+  bool serves_units = false;
   bool has_elevation = true;
   std::optional<uint32_t> type = port::kElevationTypeLimited;
   std::optional<bool> elevated = false;
@@ -36,11 +37,12 @@ class FakeXuSystem final : public port::XuComponentSystem {
   std::vector<Start> starts;
   std::vector<std::pair<std::string, std::string>> calls;  // path, export
 
+  bool ServesUnitsItself() override { return serves_units; }
   bool HasElevation() override { return has_elevation; }
   std::optional<uint32_t> ElevationType() override { return type; }
   std::optional<bool> IsElevated() override { return elevated; }
   bool FileExists(const std::string& path) override { return files.count(path) != 0; }
-  std::string CurrentDirectory() override { return directory; }
+  std::string ProgramDirectory() override { return directory; }
   port::ElevatedRun StartElevated(const std::string& program, std::string_view verb,
                                   uint32_t wait_ms) override {
     starts.push_back({program, std::string(verb), wait_ms});
@@ -78,7 +80,7 @@ const std::string kInstaller =
     std::string("/work/here") + port::PathSeparator() + "Install_XuBridge.exe";
 
 TEST_F(XuCtrlTest, UnprivilegedProcessLeavesRegistrationToTheInstaller) {
-  // No installer in the current directory: nothing started.
+  // No installer in the program's folder: nothing started.
   EXPECT_EQ(devlib::ovVidHidCls_XuCtrl_Register("/c/xu.so"), 0);
   EXPECT_TRUE(system.starts.empty());
 
@@ -150,6 +152,21 @@ TEST_F(XuCtrlTest, ComponentOutcomes) {
     EXPECT_EQ(devlib::ovVidHidCls_XuCtrl_Unregister("/c/xu.so"), c.unregistered);
     EXPECT_EQ(system.calls.back().second, "DllUnregisterServer");
   }
+}
+
+// Where the system serves the units (Linux), nothing is registered, started or loaded, and the
+// component counts as present.
+TEST_F(XuCtrlTest, ASystemThatServesTheUnitsNeedsNoComponent) {
+  system.serves_units = true;
+  system.files.insert(kInstaller);
+  EXPECT_EQ(devlib::ovVidHidCls_XuCtrl_Register("/c/xu.so"), 1);
+  EXPECT_EQ(devlib::ovVidHidCls_XuCtrl_Unregister("/c/xu.so"), 1);
+  uint32_t version = 7;
+  EXPECT_EQ(devlib::ovVidHidCls_XuCtrl_GetInfo(&version), 1);
+  EXPECT_EQ(version, 0u);
+  EXPECT_TRUE(system.starts.empty());
+  EXPECT_TRUE(system.calls.empty());
+  EXPECT_EQ(ElapsedMs(), 0u);
 }
 
 TEST_F(XuCtrlTest, InstalledVersionNeedsTheComponentFile) {

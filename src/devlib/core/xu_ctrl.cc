@@ -1,6 +1,7 @@
 // Registration of the extension-unit control component, and the version its installer records.
 // Only a process that may register a COM server for all users does it itself; any other starts
-// the installer elevated and leaves the registration to it.
+// the installer, from the program's own folder, elevated and leaves the registration to it. Where
+// the system serves the units itself the component counts as present and nothing is done.
 #include <memory>
 #include <string>
 
@@ -34,7 +35,7 @@ bool MayRegisterForAllUsers(port::XuComponentSystem& system) {
 }
 
 int StartInstaller(port::XuComponentSystem& system) {
-  const std::string directory = system.CurrentDirectory();
+  const std::string directory = system.ProgramDirectory();
   if (directory.empty()) return 0;
   const std::string installer = directory + port::PathSeparator() + kInstallerName;
   if (!system.FileExists(installer)) return 0;
@@ -47,6 +48,7 @@ int StartInstaller(port::XuComponentSystem& system) {
 
 int ovVidHidCls_XuCtrl_Register(const char* dllPath) {
   port::XuComponentSystem& system = port::CurrentXuComponentSystem();
+  if (system.ServesUnitsItself()) return 1;
   if (system.HasElevation() && !MayRegisterForAllUsers(system)) return StartInstaller(system);
   if (dllPath == nullptr) return 0;
   if (!system.CallComponentExport(dllPath, "DllRegisterServer").loaded) return 0;
@@ -55,15 +57,18 @@ int ovVidHidCls_XuCtrl_Register(const char* dllPath) {
 }
 
 int ovVidHidCls_XuCtrl_Unregister(const char* dllPath) {
+  port::XuComponentSystem& system = port::CurrentXuComponentSystem();
+  if (system.ServesUnitsItself()) return 1;
   if (dllPath == nullptr) return 0;
-  const port::ComponentCall call =
-      port::CurrentXuComponentSystem().CallComponentExport(dllPath, "DllUnregisterServer");
+  const port::ComponentCall call = system.CallComponentExport(dllPath, "DllUnregisterServer");
   return call.loaded && call.unloaded ? 1 : 0;
 }
 
 int ovVidHidCls_XuCtrl_GetInfo(uint32_t* version) {
   if (version == nullptr) return 0;
   *version = 0;
+  // No component to have a version: the system's own units are always there.
+  if (port::CurrentXuComponentSystem().ServesUnitsItself()) return 1;
   const std::unique_ptr<port::SettingsKey> key = port::CurrentSettings().OpenKey(kInfoKey);
   if (!key) return 0;
   const std::optional<uint32_t> installed = key->ReadDword(kVersionValue);

@@ -27,6 +27,7 @@ std::optional<T> TokenInformation(TOKEN_INFORMATION_CLASS type) {
 
 class Win32XuComponentSystem final : public XuComponentSystem {
  public:
+  bool ServesUnitsItself() override { return false; }
   // Every Windows this build runs on (7 and later) separates elevated processes.
   bool HasElevation() override { return true; }
 
@@ -47,7 +48,23 @@ class Win32XuComponentSystem final : public XuComponentSystem {
     return !wide.empty() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
-  std::string CurrentDirectory() override { return port::CurrentDirectory(); }
+  std::string ProgramDirectory() override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return "";
+      if (length < path.size()) {
+        path.resize(length);
+        break;
+      }
+      path.resize(path.size() * 2);  // cut short: a longer path
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return "";
+    // A folder the code page cannot spell exactly would name another one.
+    return win32::ToAnsiExactly(std::wstring_view(path).substr(0, slash)).value_or("");
+  }
 
   ElevatedRun StartElevated(const std::string& program, std::string_view verb,
                             uint32_t wait_ms) override {
