@@ -20,6 +20,11 @@ if [[ " ${presets[*]} " == *" win "* ]]; then
   packages+=(googletest g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
              xvfb python3)
 fi
+if [[ " ${presets[*]} " == *" package "* ]]; then
+  # the Debian package: its manual pages, its checks, and installing it to try it out
+  packages+=(help2man desktop-file-utils appstream lintian dpkg-dev file man-db)
+  presets=("${presets[@]/package/release}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows build: installs what is missing, cross-builds with mingw-w64 (preset win), runs the
-# test binaries under Wine, then the main job with pelirow.exe under Wine; PASS at the end.
+# The Windows build: installs what is missing, cross-builds with mingw-w64 (preset win, optimised),
+# makes the zip users get, runs the test binaries under Wine, then the main job with pelirow.exe
+# under Wine; PASS at the end.
 # PELIROW_WIN_BUILD chooses another build folder than the preset's build/win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +9,13 @@ scripts/setup.sh --no-build win
 build=${PELIROW_WIN_BUILD:-build/win}
 cmake --preset win -B "$build" >/dev/null
 cmake --build "$build"
+(cd "$build" && rm -f pelirow-*.zip && cpack -G ZIP >/dev/null)
+zip=$(ls "$build"/pelirow-*.zip)
+for file in pelirow.exe pelirow-gui.exe README.md LICENSE; do
+  python3 -c 'import sys, zipfile; sys.exit(sys.argv[2] not in zipfile.ZipFile(sys.argv[1]).namelist())' \
+    "$zip" "$file" || { echo "win-test: $file is missing from $zip" >&2; exit 1; }
+done
+echo "win-test: $(basename "$zip")"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"

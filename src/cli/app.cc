@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/bash_completion.h"
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/log_file.h"
@@ -115,6 +116,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return std::string("pelirow: ") + e.what() + "\nRun with --help for more information.\n";
   });
   AddGlobalOptions(app, options);
+  app.set_version_flag("--version", std::string("pelirow ") + PELIROW_VERSION,
+                       "print the version and exit");
+  // For the build, which installs what it prints; an empty group keeps it out of --help.
+  bool bash_completion = false;
+  app.add_flag("--bash-completion", bash_completion)->group("");
 
   CommandSet commands;
   for (const auto& [name, setup] : RegisteredCommands())
@@ -132,6 +138,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return app.exit(e, out, err) == 0 ? kExitOk : kExitRefused;
   }
 
+  if (bash_completion) {
+    WriteBashCompletion(app, out);
+    return kExitOk;
+  }
   try {
     return RunParsed(app, commands, options, out, err);
   } catch (const std::exception& e) {

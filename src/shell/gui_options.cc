@@ -28,6 +28,10 @@ std::optional<GuiOptions> ParseGuiOptions(std::span<const std::string> args, std
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     if (arg.size() < 2 || arg.substr(0, 2) != "--") {
       *error = "unexpected argument '" + std::string(arg) + "'";
       return std::nullopt;
@@ -61,12 +65,21 @@ std::string GuiUsage(std::string_view program) {
   std::string usage = "Usage: " + std::string(program) + " [options]\n";
   usage += "Firmware download dialog for USB bridge chips.\n\nOptions:\n";
   usage += "  -h, --help              show this help\n";
+  usage += "  --version               print the version and exit\n";
   for (const Option& option : {kEmulate, kTrace}) {
     std::string left = "  " + std::string(option.name) + " " + std::string(option.value);
     left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     usage += left + std::string(option.help) + "\n";
   }
   return usage;
+}
+
+}  // namespace shell
+
+namespace shell {
+
+std::string GuiVersion(std::string_view program) {
+  return std::string(program) + " " + PELIROW_VERSION + "\n";
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@ struct GuiOptions {
   std::vector<std::string> emulate;  // one DEVICE string per --emulate, in order
   std::optional<std::string> trace;  // --trace FILE; the last one given counts
   bool help = false;
+  bool version = false;
 };
 
 // The arguments after the program's name; "--name VALUE" and "--name=VALUE" alike. nullopt with
@@ -21,5 +22,7 @@ std::optional<GuiOptions> ParseGuiOptions(std::span<const std::string> args, std
 
 // What --help prints.
 std::string GuiUsage(std::string_view program);
+// What --version prints.
+std::string GuiVersion(std::string_view program);
 
 }  // namespace shell

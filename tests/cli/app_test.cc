@@ -63,6 +63,24 @@ TEST(App, HelpListsTheRegisteredCommands) {
   EXPECT_THAT(result.out, HasSubstr("--device"));
 }
 
+// The installed completion and manual page are made from these: every command and option is
+// in the completion, the hidden option is not, and the version is the build's.
+TEST(App, CompletionAndVersionComeFromTheProgramItself) {
+  const Result version = RunLine({"--version"});
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.out, std::string("pelirow ") + PELIROW_VERSION + "\n");
+
+  const Result completion = RunLine({"--bash-completion"});
+  EXPECT_EQ(completion.status, kExitOk);
+  for (const auto& [name, setup] : RegisteredCommands())
+    EXPECT_THAT(completion.out, HasSubstr("\"" + name + "\") echo")) << name;
+  EXPECT_THAT(completion.out, HasSubstr("\"probe\") echo '--help -h'"));
+  EXPECT_THAT(completion.out, HasSubstr("\"flash read\")"));
+  EXPECT_THAT(completion.out, HasSubstr(" --emulate --trace --log --device --yes --json "));
+  EXPECT_THAT(completion.out, ::testing::Not(HasSubstr("--bash-completion")));
+  EXPECT_THAT(completion.out, HasSubstr("complete -o filenames -F _pelirow pelirow"));
+}
+
 TEST(App, UsageErrorsAreRefusedWithAMessage) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "no command given"},

@@ -1,6 +1,7 @@
 // Byte helpers the worker tests share: memory slices and firmware files with their checksum.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,8 +22,9 @@ inline void Stamp(Bytes& image) {
 
 // An image file's bytes: its CRC-32 in front of body.
 inline Bytes Stamped(const Bytes& body) {
-  Bytes image(4);
-  image.insert(image.end(), body.begin(), body.end());
+  // Sized once and copied into: GCC 12 at -O3 takes an insert behind four bytes for an overflow.
+  Bytes image(body.size() + 4);
+  std::copy(body.begin(), body.end(), image.begin() + 4);
   Stamp(image);
   return image;
 }

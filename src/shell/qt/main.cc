@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/device_access.h"
@@ -39,6 +40,16 @@ void ShowDeviceAccessHintOnce(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts, which needs a display: the manual page is made from them.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version" || arg == "-h" || arg == "--help") {
+      const std::string text =
+          arg == "--version" ? shell::GuiVersion("pelirow-gui") : shell::GuiUsage("pelirow-gui");
+      std::fputs(text.c_str(), stdout);
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pelirow-gui"));
 

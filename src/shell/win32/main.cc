@@ -54,6 +54,10 @@ int wmain(int argc, wchar_t** argv) {
     Say(shell::GuiUsage("pelirow-gui"), false);
     return 0;
   }
+  if (options->version) {
+    Say(shell::GuiVersion("pelirow-gui"), false);
+    return 0;
+  }
 
   const std::unique_ptr<shell::GuiSession> session = shell::GuiSession::Start(*options, &error);
   if (!session) return Refuse(error);
