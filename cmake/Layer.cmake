@@ -35,7 +35,9 @@ function(pelirow_test name)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${L_DEPS} pelirow_test_support GTest::gtest GTest::gmock
                                         GTest::gtest_main)
-  set(_env "PELIROW_BIN_DIR=${CMAKE_BINARY_DIR}/src/cli")
+  # The programs the tests start keep their job history in the build, not in the user's.
+  set(_env "PELIROW_BIN_DIR=${CMAKE_BINARY_DIR}/src/cli"
+           "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
   if(CMAKE_CROSSCOMPILING)
     # One run per binary: each start of the emulator costs far more than the tests themselves.
     add_test(NAME ${name} COMMAND ${name})

@@ -17,13 +17,16 @@ else()
   if(TARGET pelirow-gui)
     install(TARGETS pelirow-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
-  set(desktop ${PROJECT_SOURCE_DIR}/packaging/desktop)
-  install(FILES ${desktop}/org.pelirow.Pelirow.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${desktop}/org.pelirow.Pelirow.svg
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  install(FILES ${desktop}/org.pelirow.Pelirow.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  if(TARGET pelirow-gui)
+    # The menu entry and the software centre's page are the dialog's.
+    set(desktop ${PROJECT_SOURCE_DIR}/packaging/desktop)
+    install(FILES ${desktop}/org.pelirow.Pelirow.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${desktop}/org.pelirow.Pelirow.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${desktop}/org.pelirow.Pelirow.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  endif()
 
   # Manual pages from the programs' own --help and --version, so they never drift; and the bash
   # completion the command line writes of its own commands. Built with the programs, which must
@@ -69,13 +72,16 @@ else()
   add_custom_target(pelirow_docs ALL DEPENDS ${pages})
 
   # The Debian package's own documents: its copyright and its changelog, compressed.
-  add_custom_command(
-    OUTPUT ${docs}/changelog.gz
-    COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${docs}/changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
-    VERBATIM)
-  add_custom_target(pelirow_changelog ALL DEPENDS ${docs}/changelog.gz)
-  install(FILES ${docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelirow)
+  if(GZIP)
+    add_custom_command(
+      OUTPUT ${docs}/changelog.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
+      COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${docs}/changelog.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+      VERBATIM)
+    add_custom_target(pelirow_changelog ALL DEPENDS ${docs}/changelog.gz)
+    install(FILES ${docs}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelirow)
+  endif()
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelirow
           RENAME copyright)
 

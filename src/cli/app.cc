@@ -45,6 +45,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
   app.add_flag("--yes", options.yes,
                "answer OK to every question (otherwise ask on a terminal, Cancel when not on one)");
   app.add_flag("--json", options.json, "one JSON object on standard output instead of the text");
+  app.add_option("--history", options.history,
+                 "keep the job history in the SQLite database FILE instead of "
+                 "$XDG_STATE_HOME/pelirow/history.db (Linux only)")
+      ->type_name("FILE");
 }
 
 int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptions& options,
@@ -109,6 +113,7 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   GlobalOptions options;
+  options.arguments = args;
   CLI::App app("Firmware programming for USB bridge chips.", "pelirow");
   // Options are "--name" everywhere; on Windows "/path/fw.bin" is a file, not an option.
   app.allow_windows_style_options(false);

@@ -30,8 +30,10 @@ struct GlobalOptions {
   int device = 0;             // the device index for commands that address one device
   bool device_given = false;  // --device was on the line: a job takes that device alone
   std::string log_file;       // where the library's diagnostic lines go ("-": standard error)
-  std::vector<std::string> emulate;  // DEVICE strings of emulated bridges, devices 0, 1, ...
-  std::string trace_file;            // where the wire trace goes ("-": standard error)
+  std::vector<std::string> emulate;    // DEVICE strings of emulated bridges, devices 0, 1, ...
+  std::string trace_file;              // where the wire trace goes ("-": standard error)
+  std::string history;                 // the history database; empty: the user's own
+  std::vector<std::string> arguments;  // the whole command line, for the history
 };
 
 // What an action works with.

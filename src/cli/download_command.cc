@@ -35,6 +35,7 @@ int Download(Context& context, const DownloadArgs& args) {
 
   JobPlan job;
   job.name = "download";
+  job.file = args.file;
   if (!args.page) job.startedStatus = "Erase all EEPROM content, please wait ...";
   // By its format a single page keeps no old image to fall back on while it is rewritten.
   if (args.page && !kEepromLayouts[args.layout].TwoPages()) {

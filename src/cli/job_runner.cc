@@ -8,6 +8,7 @@
 #include "cli/device_library.h"
 #include "cli/job_connection.h"
 #include "cli/job_display.h"
+#include "cli/job_history.h"
 #include "cli/job_outcome.h"
 #include "cli/json_writer.h"
 #include "cli/terminal.h"
@@ -75,6 +76,7 @@ int RunJob(const Context& context, const JobPlan& job) {
   ConsoleWindow window(context.err, context.options.yes, TerminalInput(context.err));
   const WindowRegistration registration(&window);
   const std::vector<DeviceIds> ids = IdsOfDevices();
+  const std::vector<DeviceSnapshot> devices = SnapshotDevices();
 
   const std::shared_ptr<port::Thread> worker = job.start(&window);
   if (worker == nullptr) return kExitRefused;
@@ -112,6 +114,8 @@ int RunJob(const Context& context, const JobPlan& job) {
   } else if (!outcome.verdict) {
     context.err << "pelirow: " << job.name << " ended without a verdict\n";
   }
+  // Kept before the verdict is told: a verdict nobody can trace later is worth less.
+  RecordJob(context, {job.name, job.file, job.memory}, outcome, devices);
   const std::string verdict = outcome.Passed() ? "PASS" : "NG";
   if (context.options.json) {
     PrintJson(context, outcome, verdict, ids);

@@ -22,6 +22,10 @@ struct JobPlan {
   // A warning for the error stream once the job has started, before its first status; may be
   // empty.
   std::string startedWarning;
+  // The image the job reads or writes, for the history; empty when none.
+  std::string file;
+  // The boot memory when the job knows it without reading the boot source ("flash").
+  std::string memory;
   // Calls the start operation with the window that is to receive the job's progress.
   std::function<std::shared_ptr<port::Thread>(port::Window* window)> start;
 };

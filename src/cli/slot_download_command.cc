@@ -31,6 +31,8 @@ int SlotDownload(Context& context, const SlotArgs& args) {
 
   JobPlan job;
   job.name = "slot-download";
+  job.file = args.file;
+  job.memory = "flash";
   job.start = [&request](port::Window* window) {
     request.hWnd = window;
     return fwjob_StartDownload(request);

@@ -59,6 +59,8 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
 
   JobPlan job;
   job.name = "two-image";
+  job.file = args.file0;
+  job.memory = "flash";
   job.start = [&request](port::Window* window) {
     request.hWnd = window;
     return fwjob_StartDownload(request);

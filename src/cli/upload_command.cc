@@ -59,6 +59,7 @@ int Upload(Context& context, const UploadArgs& args) {
 
   JobPlan job;
   job.name = "upload";
+  job.file = args.file;
   job.start = [&request, &context](port::Window* window) -> std::shared_ptr<port::Thread> {
     // One file holds one device's memory.
     const int count = devlib::ovVidHidCls_GetDevCount();

@@ -73,7 +73,9 @@ bool ImageStore::Load(std::span<uint8_t> eeprom, std::span<uint8_t> flash, uint8
   std::string reason;
   if (!lock_) lock_ = port::TryLockFile(lock_file(), &reason);
   if (!lock_) {
-    SetError(error, dir_.string() + ": the state folder is " + reason);
+    SetError(error, dir_.string() + (reason == "in use by another program"
+                                         ? ": the state folder is in use by another program"
+                                         : ": the state folder cannot be locked: " + reason));
     return false;
   }
   std::vector<uint8_t> eeprom_bytes(eeprom.size());

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "devlib/storage/memory_range.h"
 #include "devlib/storage/sflash.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/eeprom_pieces.h"
@@ -95,7 +96,11 @@ void BootUploadFlashWorker() {
       return AccessFailed();
     start = uint32_t{image[1]} << 8;
   }
-  if (start + size > kFlashAddressEnd) return AccessFailed();
+  // The active page is known only now: a range past the part would wrap onto its start.
+  devlib::SFlashInfo info;
+  if (!devlib::ovVidHidCls_Dev_SPI_Flash_GetInfo(fwjob_DeviceIndex(), &info) ||
+      !devlib::RangeFits(start, size, info.capacity))
+    return AccessFailed();
   const bool page0 = start == kFlashImagePage0Addr;
 
   fwjob_PostProgress(PROG_RANGE, static_cast<int32_t>(size));

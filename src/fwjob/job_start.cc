@@ -409,11 +409,12 @@ std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request) 
           Served(device, s.uploadFlag ? FwWorker::FlashSlotUploadRaw : FwWorker::FlashSlotUpload);
       break;
     case FW_JOB_TWO_IMAGE: {
-      // Above 64 KiB the worker reads the first 128 KiB whatever the address.
+      // Above 64 KiB the worker reads from address 0, at least 128 KiB, whatever the address.
       const bool whole = s.uploadSize > kTwoImageUploadPiece;
-      if (const auto overrun =
-              FlashOverrun(*devices, whole ? 0 : s.uploadAddress,
-                           whole ? 2 * kTwoImageUploadPiece : s.uploadSize, kUploadOverrun)) {
+      if (const auto overrun = FlashOverrun(
+              *devices, whole ? 0 : s.uploadAddress,
+              whole ? std::max<uint64_t>(s.uploadSize, 2 * kTwoImageUploadPiece) : s.uploadSize,
+              kUploadOverrun)) {
         return Refuse(window, *overrun, kUploadCaption);
       }
       target.worker = Served(device, FwWorker::TwoImageUpload);

@@ -1,6 +1,10 @@
 #include "fwjob/job_targets.h"
 
+#include <array>
+#include <atomic>
+
 #include "devlib/core/dispatch.h"
+#include "devlib/core/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/job_request.h"
@@ -34,7 +38,12 @@ std::string fwjob_DeviceList(std::span<const int> devices) {
   return text;
 }
 
-FwBootSource fwjob_ReadBootSource(int index) {
+namespace {
+
+// Per device, the last source read plus one: 0, as every slot starts, is "never read".
+std::array<std::atomic<uint8_t>, devlib::kMaxDevices> g_lastBootSource{};
+
+FwBootSource ReadBootSource(int index) {
   if (!devlib::DeviceOffers(index, devlib::DeviceOperation::kRegRead))
     return FwBootSource::kUnknown;
   port::TickTimer timer;
@@ -45,6 +54,21 @@ FwBootSource fwjob_ReadBootSource(int index) {
     if (timer.Reached(kEepromRetryMs)) return FwBootSource::kUnknown;
     port::Sleep(kRetryPauseMs);
   }
+}
+
+}  // namespace
+
+FwBootSource fwjob_ReadBootSource(int index) {
+  const FwBootSource source = ReadBootSource(index);
+  if (index >= 0 && index < devlib::kMaxDevices)
+    g_lastBootSource[static_cast<size_t>(index)] = static_cast<uint8_t>(source) + 1;
+  return source;
+}
+
+FwBootSource fwjob_LastBootSource(int index) {
+  if (index < 0 || index >= devlib::kMaxDevices) return FwBootSource::kUnknown;
+  const uint8_t last = g_lastBootSource[static_cast<size_t>(index)];
+  return last == 0 ? FwBootSource::kUnknown : static_cast<FwBootSource>(last - 1);
 }
 
 bool fwjob_GenerationKnown(int index) {

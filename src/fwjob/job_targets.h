@@ -14,6 +14,8 @@ enum class FwBootSource : uint8_t { kEeprom, kFlash, kUnknown };
 // Register 0x05 bit 7 of the device, read again while it fails, for up to 3000 ms. Unknown
 // when it could not be read (or the device's transport reads no registers).
 FwBootSource fwjob_ReadBootSource(int index);
+// What the last fwjob_ReadBootSource of the device found, without asking it again.
+FwBootSource fwjob_LastBootSource(int index);
 
 // Whether initialisation read the device's chip generation.
 bool fwjob_GenerationKnown(int index);

@@ -173,6 +173,7 @@ TEST_F(FlashJobsTest, PageDownloadKeepsItsWindowsShort) {
   ASSERT_NE(header, commands.end());
   const auto last_read = std::find_if(commands.rbegin(), commands.rend(),
                                       [](const FlashCommand& c) { return c.opcode == 0x03; });
+  ASSERT_NE(last_read, commands.rend()) << "nothing was read back";
   EXPECT_LT(last_read.base() - commands.begin(), header - commands.begin());
   std::vector<uint8_t> after;  // status reads left out
   for (auto c = header + 1; c != commands.end(); ++c)

@@ -1,5 +1,7 @@
 #include "e2e/job_fixture.h"
 
+#include <cctype>
+
 #include <cstdio>
 #include <sstream>
 
@@ -67,11 +69,16 @@ std::vector<FlashCommand> FlashCommands(const std::string& trace) {
   for (const std::string& line : Lines(trace)) {
     std::istringstream in(line.substr(std::min(line.size(), line.find(" set ") + 5)));
     if (line.find(" hid set ") == std::string::npos) continue;
+    const auto is_byte = [](const std::string& word) {
+      return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+             std::isxdigit(static_cast<unsigned char>(word[1]));
+    };
     std::vector<uint8_t> data;
     std::string word;
-    in >> word;
+    if (!(in >> word) || !is_byte(word)) continue;
     const auto report = std::stoul(word, nullptr, 16);
-    while (in >> word && word != "ok")
+    // The bytes end at the result word ("ok", "failed", ...).
+    while (in >> word && is_byte(word))
       data.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
     if (report == 0x87 && !data.empty()) {
       write_phase = data[0] == 0x0B;

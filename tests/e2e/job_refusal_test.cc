@@ -124,6 +124,10 @@ TEST_F(JobRefusalTest, RangesPastTheMemoryAreRefusedBeforeAnyWork) {
        small,
        {"upload", up, "--kind", "two-image", "--size", "0x10001"},
        "Upload Range Runs Past the End of the SPI Flash!"},
+      {"two-image upload of 192 KiB from 128 KiB",
+       "hid,boot=flash,flash=MX25L1021E",
+       {"upload", up, "--kind", "two-image", "--size", "0x30000"},
+       "Upload Range Runs Past the End of the SPI Flash! (device 0: 131072 bytes)"},
       {"EEPROM upload from the active page past 64 KiB",
        "hid",
        {"upload", up, "--address", "0xffff", "--size", "0x10001"},
@@ -143,14 +147,16 @@ TEST_F(JobRefusalTest, RangesPastTheMemoryAreRefusedBeforeAnyWork) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const bool is_small = c.device == small;
-    SetFlash(Pattern(is_small ? 65536 : kFlashBytes, 7));
+    const size_t flash_bytes = c.device == small                                  ? 65536
+                               : c.device.find("MX25L1021E") != std::string::npos ? 131072
+                                                                                  : kFlashBytes;
+    SetFlash(Pattern(flash_bytes, 7));
     SetEeprom(Pattern(kEepromBytes, 8));
     const ProcessResult run = Run(c.device, c.args);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_FALSE(std::filesystem::exists(up));
-    EXPECT_TRUE(Flash() == Pattern(is_small ? 65536 : kFlashBytes, 7));
+    EXPECT_TRUE(Flash() == Pattern(flash_bytes, 7));
     EXPECT_TRUE(Eeprom() == Pattern(kEepromBytes, 8));
   }
 }

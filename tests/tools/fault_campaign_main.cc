@@ -16,16 +16,20 @@
 #include <string>
 
 #include "e2e/fault_campaign.h"
+#include "fwjob/eeprom_layout.h"
 
 namespace {
+
+constexpr uint64_t kMostCuts = 100'000;
 
 int SweepCuts(uint8_t layout, const std::string& pelirow, const std::filesystem::path& work) {
   int broken = 0;
   for (unsigned active = 0; active < 2; ++active) {
     uint64_t cuts = 0;
     uint64_t no_page = 0;
-    // A cut after the job's last transfer lets it pass: that ends the sweep.
-    for (uint64_t cut = 1;; ++cut) {
+    // A cut after the job's last transfer lets it pass: that ends the sweep, as does a bound
+    // far above any page download's transfers (a job that can never pass).
+    for (uint64_t cut = 1; cut <= kMostCuts; ++cut) {
       const e2e::CampaignJob job = e2e::MakePageCutJob(layout, active, cut, work);
       const e2e::CampaignOutcome outcome = e2e::RunCampaignJob(pelirow, job, work);
       for (const std::string& fault : outcome.faults) {
@@ -47,9 +51,14 @@ int SweepCuts(uint8_t layout, const std::string& pelirow, const std::filesystem:
 int main(int argc, char** argv) {
   const std::filesystem::path work =
       std::filesystem::temp_directory_path() / "pelirow-fault-campaign";
-  if (argc > 2 && std::string(argv[1]) == "--cuts") {
-    const auto layout = static_cast<uint8_t>(std::stoul(argv[2]));
-    const int status = SweepCuts(layout, argc > 3 ? argv[3] : PELIROW_DEFAULT_BINARY, work);
+  if (argc > 1 && std::string(argv[1]) == "--cuts") {
+    const unsigned long layout = argc > 2 ? std::stoul(argv[2]) : 99;
+    if (layout >= kEepromLayouts.size() || !kEepromLayouts[layout].TwoPages()) {
+      std::cerr << "--cuts needs a two-page layout (0, 2, 4, 6 or 7)\n";
+      return 2;
+    }
+    const int status =
+        SweepCuts(static_cast<uint8_t>(layout), argc > 3 ? argv[3] : PELIROW_DEFAULT_BINARY, work);
     std::filesystem::remove_all(work);
     return status;
   }

@@ -1,0 +1,169 @@
+// `history`: the jobs this station's history keeps, newest first, as text, JSON or CSV.
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/json_writer.h"
+#include "cli/numbers.h"
+
+#ifdef PELIROW_HAS_HISTORY
+#include "history/history_store.h"
+#endif
+
+namespace cli {
+namespace {
+
+struct HistoryArgs {
+  std::optional<std::string> since;
+  std::optional<std::string> verdict;
+  std::optional<std::string> id;
+  uint32_t limit = 100;
+  bool csv = false;
+};
+
+#ifdef PELIROW_HAS_HISTORY
+
+std::string Hex4(uint16_t value) {
+  return FormatHex(value, 4).substr(2);
+}
+
+std::string Optional(const std::optional<uint64_t>& value, bool hex) {
+  if (!value) return "";
+  return hex ? FormatHex(*value, 8) : std::to_string(*value);
+}
+
+// A CSV field: quoted when it holds a comma, quote or line end, quotes doubled.
+std::string Csv(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+void PrintText(std::ostream& out, const history::JobRecord& r) {
+  out << r.time << ' ' << r.station << " device " << r.device << ' ' << Hex4(r.vid) << ':'
+      << Hex4(r.pid) << ' ' << r.kind << " gen=" << r.gen << ' '
+      << (r.memory.empty() ? "?" : r.memory) << ' ' << r.job;
+  if (!r.file.empty()) out << ' ' << r.file;
+  out << ": " << r.verdict << ' ' << r.status << " (" << r.durationMs << " ms)\n";
+}
+
+std::vector<std::string> Fields(const history::JobRecord& r) {
+  return {r.time,
+          r.station,
+          r.version,
+          std::to_string(r.device),
+          r.path,
+          r.serial,
+          r.kind,
+          std::to_string(r.variant),
+          Hex4(r.vid),
+          Hex4(r.pid),
+          std::to_string(r.gen),
+          r.memory,
+          r.job,
+          r.options,
+          r.file,
+          Optional(r.fileSize, false),
+          r.fileCrc ? FormatHex(*r.fileCrc, 8) : "",
+          r.verdict,
+          r.status,
+          std::to_string(r.durationMs)};
+}
+
+constexpr const char* kFieldNames[] = {
+    "time",    "station",   "version",  "device",  "path",   "serial",     "kind",
+    "variant", "vid",       "pid",      "gen",     "memory", "job",        "options",
+    "file",    "file_size", "file_crc", "verdict", "status", "duration_ms"};
+
+int History(Context& context, const HistoryArgs& args) {
+  history::HistoryQuery query;
+  query.since = args.since;
+  query.verdict = args.verdict;
+  query.limit = args.limit;
+  if (args.id) {
+    const size_t colon = args.id->find(':');
+    std::string error;
+    const auto vid = ParseNumber("0x" + args.id->substr(0, colon), 0, 0xFFFF, &error);
+    const auto pid = colon == std::string::npos
+                         ? std::nullopt
+                         : ParseNumber("0x" + args.id->substr(colon + 1), 0, 0xFFFF, &error);
+    if (!vid || !pid) return context.Refuse("--id " + *args.id + ": not VID:PID in hex");
+    query.vid = static_cast<uint16_t>(*vid);
+    query.pid = static_cast<uint16_t>(*pid);
+  }
+  std::string error;
+  const std::filesystem::path path = context.options.history.empty()
+                                         ? history::DefaultHistoryPath()
+                                         : std::filesystem::path(context.options.history);
+  const auto store = history::OpenLocalHistory(path, &error);
+  if (!store) return context.Fail(error);
+  const auto records = store->List(query, &error);
+  if (!records) return context.Fail(error);
+
+  if (context.options.json) {
+    JsonWriter json;
+    json.BeginArray();
+    for (const history::JobRecord& r : *records) {
+      const std::vector<std::string> fields = Fields(r);
+      json.BeginObject();
+      for (size_t i = 0; i < fields.size(); ++i)
+        json.Key(kFieldNames[i]).String(fields[i]);
+      json.EndObject();
+    }
+    json.EndArray();
+    context.out << json.str() << '\n';
+  } else if (args.csv) {
+    for (size_t i = 0; i < std::size(kFieldNames); ++i)
+      context.out << (i == 0 ? "" : ",") << kFieldNames[i];
+    context.out << '\n';
+    for (const history::JobRecord& r : *records) {
+      const std::vector<std::string> fields = Fields(r);
+      for (size_t i = 0; i < fields.size(); ++i)
+        context.out << (i == 0 ? "" : ",") << Csv(fields[i]);
+      context.out << '\n';
+    }
+  } else {
+    for (const history::JobRecord& r : *records)
+      PrintText(context.out, r);
+  }
+  return kExitOk;
+}
+
+#else
+
+int History(Context& context, const HistoryArgs&) {
+  return context.Refuse("the job history is kept on Linux only in this version");
+}
+
+#endif
+
+void SetUpHistory(CLI::App& app, CommandSet& commands) {
+  auto args = std::make_shared<HistoryArgs>();
+  CLI::App* command = commands.AddCommand(
+      app, "history",
+      "list the jobs kept in this station's history, newest first: time, station, device, "
+      "IDs, memory, job, file, verdict, status and duration (--json or --csv for every field)",
+      [args](Context& context) { return History(context, *args); });
+  command->add_option("--since", args->since, "records from this UTC date or time on (2026-12-16)")
+      ->type_name("DATE");
+  command->add_option("--verdict", args->verdict, "PASS or NG")
+      ->check(CLI::IsMember({"PASS", "NG"}))
+      ->type_name("VERDICT");
+  command->add_option("--id", args->id, "the devices of this VID:PID (hex)")->type_name("VID:PID");
+  command->add_option("--limit", args->limit, "at most N records (default 100)")
+      ->check(CLI::Range(1u, 1000000u))
+      ->type_name("N");
+  command->add_flag("--csv", args->csv, "comma-separated values with a header line");
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterCommand("history", &SetUpHistory);
+
+}  // namespace
+}  // namespace cli
