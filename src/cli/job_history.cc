@@ -22,6 +22,8 @@
 namespace cli {
 namespace {
 
+#ifdef PELIROW_HAS_HISTORY
+
 // The largest image any job reads; a larger file is no image of this tool.
 constexpr size_t kLargestImage = 256 * 1024;
 
@@ -31,11 +33,7 @@ std::string UtcNow() {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
   std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
   gmtime_r(&seconds, &utc);
-#endif
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
@@ -60,6 +58,8 @@ const char* MemoryName(FwBootSource source) {
       return "";
   }
 }
+
+#endif
 
 }  // namespace
 
