@@ -24,6 +24,8 @@ std::u16string_view StringIn(std::span<const char16_t> text) {
 
 port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list) {
   list->count = 0;
+  list->names.clear();
+  list->paths.clear();
   std::vector<port::KsMoniker> devices;
   const port::HResult hr = port::CurrentKsBackend().EnumerateCategory(category, &devices);
   if (!port::Succeeded(hr)) return hr;
@@ -31,8 +33,8 @@ port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list
   for (const port::KsMoniker& device : devices) {
     if (list->count == kCategoryListDevices) break;
     if (!device.friendly_name || !device.device_path) continue;
-    Store(list->names[list->count], *device.friendly_name);
-    Store(list->paths[list->count], *device.device_path);
+    Store(list->names.emplace_back(), *device.friendly_name);
+    Store(list->paths.emplace_back(), *device.device_path);
     ++list->count;
   }
   return port::kSOk;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "devlib/core/guid.h"
 #include "platform/ks.h"
@@ -20,11 +21,12 @@ inline constexpr size_t kCategoryStringChars = 512;
 using CategoryString = std::array<char16_t, kCategoryStringChars>;
 
 // The devices of a category in enumeration order: names[i] and paths[i] belong to device i,
-// each zero-terminated (cut at 511 code units). Large: allocate it, not on the stack.
+// each zero-terminated (cut at 511 code units). Only the devices found take room: a table for
+// all 64 would be 128 KiB to allocate and clear on every pass of every discovery.
 struct CategoryDeviceList {
   uint16_t count = 0;
-  std::array<CategoryString, kCategoryListDevices> names{};
-  std::array<CategoryString, kCategoryListDevices> paths{};
+  std::vector<CategoryString> names;
+  std::vector<CategoryString> paths;
 };
 
 // Devices without a friendly name or a path are left out; listing stops at 64 devices. An empty

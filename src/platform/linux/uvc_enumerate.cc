@@ -17,15 +17,6 @@ bool Equals(const char* text, const char* expected) {
   return text != nullptr && std::strcmp(text, expected) == 0;
 }
 
-std::optional<uint8_t> DecimalByte(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(text, &end, 10);
-  if (*end != '\0' && *end != '\n') return std::nullopt;
-  if (value > 0xFF) return std::nullopt;
-  return static_cast<uint8_t>(value);
-}
-
 // The node and its function, when it is the capture node of a UVC function on USB.
 std::optional<UvcCaptureNode> Describe(udev_device* video, std::string* interface_syspath) {
   const char* devnode = udev_device_get_devnode(video);
@@ -47,7 +38,8 @@ std::optional<UvcCaptureNode> Describe(udev_device* video, std::string* interfac
   const auto pid = ParseUsbHexAttribute(udev_device_get_sysattr_value(usb, "idProduct"));
   const auto number =
       ParseUsbHexAttribute(udev_device_get_sysattr_value(interface, "bInterfaceNumber"));
-  const auto configuration = DecimalByte(udev_device_get_sysattr_value(usb, "bConfigurationValue"));
+  const auto configuration =
+      ParseDecimalByteAttribute(udev_device_get_sysattr_value(usb, "bConfigurationValue"));
   const char* usb_name = udev_device_get_sysname(usb);
   const char* usb_syspath = udev_device_get_syspath(usb);
   if (!vid || !pid || !number || *number > 0xFF || !configuration || usb_name == nullptr ||
@@ -76,6 +68,15 @@ std::optional<UvcCaptureNode> Describe(udev_device* video, std::string* interfac
 }
 
 }  // namespace
+
+std::optional<uint8_t> ParseDecimalByteAttribute(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text, &end, 10);
+  if (*end != '\0' && *end != '\n') return std::nullopt;
+  if (value > 0xFF) return std::nullopt;
+  return static_cast<uint8_t>(value);
+}
 
 std::vector<UvcCaptureNode> EnumerateUvcCaptureNodes() {
   std::vector<UvcCaptureNode> nodes;

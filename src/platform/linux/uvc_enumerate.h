@@ -24,6 +24,10 @@ struct UvcCaptureNode {
 // Sorted by node number, so that the order stays the same while nothing is plugged or unplugged.
 std::vector<UvcCaptureNode> EnumerateUvcCaptureNodes();
 
+// A decimal byte sysfs attribute such as bConfigurationValue, with or without its newline;
+// nullopt when it is missing, malformed or past 255.
+std::optional<uint8_t> ParseDecimalByteAttribute(const char* text);
+
 // "\\?\usb#vid_046d&pid_0825&mi_00#1-2.3#{65e8773d-...}\global": the capture interface path as
 // Windows shows it, so that the VID/PID and vendor checks read it alike. The USB device's sysfs
 // name (its port) stands in for Windows' instance id: stable while it stays in that port.
