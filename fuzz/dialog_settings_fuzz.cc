@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "devlib/core/library_mutex.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/hid.h"
 #include "platform/ks.h"
@@ -206,6 +207,7 @@ std::string ShowAndClose() {
 
 struct Setup {
   Setup() {
+    devlib::UsePrivateLibraryMutex();
     port::InstallSettings(&settings);
     port::InstallXuComponentSystem(&component);
     port::InstallHidBackend(&hid);
@@ -234,12 +236,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t version = 0;
   devlib::ovVidHidCls_XuCtrl_GetInfo(&version);
 
-  const auto stored = settings.values.find(shell::kFileNameValue);
-  const std::string* stored_name =
-      stored != settings.values.end() ? std::get_if<std::string>(&stored->second) : nullptr;
+  // A copy: closing the dialog stores the name again.
+  std::optional<std::string> stored_name;
+  if (const auto stored = settings.values.find(shell::kFileNameValue);
+      stored != settings.values.end()) {
+    if (const auto* text = std::get_if<std::string>(&stored->second)) stored_name = *text;
+  }
   const std::string shown = ShowAndClose();
   Check(shown.size() < kFileNameBufferBytes && shown.find('\0') == std::string::npos);
-  Check(shown.empty() || (stored_name != nullptr && shown == *stored_name));
+  Check(shown.empty() || shown == stored_name);
   if (!settings.open_fails && !settings.writes_fail) {
     Check(settings.values.at(shell::kFileNameValue) == Value(shown) &&
           settings.values.at(shell::kLayoutValue) == Value(uint32_t{1}) &&

@@ -96,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RunGroups(groups, devices);
   }
   devlib::ovVidHidCls_UnInit();
+  fuzz::CheckClosed(setup.library);
   return 0;
 }

@@ -168,7 +168,7 @@ inline int RunPropertySetInput(const PropertySet& set, std::span<const uint8_t> 
     RunGroups(groups, count);
   }
   devlib::ovVidHidCls_UnInit();
-  Check(port::LiveKsObjects() == 0);
+  CheckClosed(setup.library);
   return 0;
 }
 

@@ -56,12 +56,14 @@ class Stream {
     return low | uint32_t{Word()} << 16;
   }
   void Fill(std::span<uint8_t> out) {
-    for (uint8_t& byte : out)
-      byte = Byte();
+    const size_t n = std::min(out.size(), data_.size() - at_);
+    std::copy_n(data_.begin() + static_cast<ptrdiff_t>(at_), n, out.begin());
+    std::fill(out.begin() + static_cast<ptrdiff_t>(n), out.end(), uint8_t{0});
+    at_ += n;
   }
   // Whether the device still answers: always within the input, for kPastEndTransfers after it.
-  // Zeros reach deep (a whole flash sector reads as erased), but an input whose calls read
-  // thousands of them cost milliseconds each; past the cap its calls fail and end.
+  // Zeros reach deep (flash reads as erased), but inputs whose calls read thousands of them
+  // cost milliseconds each; past the cap the calls fail and end.
   bool Answers() { return !Exhausted() || past_end_++ < kPastEndTransfers; }
 
  private:
@@ -286,7 +288,8 @@ inline void Writes(int count) {
 inline void MemoryAndSettings(int count) {
   using namespace devlib;
   const auto index = static_cast<uint8_t>(Device(count));
-  const uint32_t address = g_stream.Word() | (g_stream.Byte() & 1) << 16;
+  const uint16_t low = g_stream.Word();
+  const uint32_t address = low | uint32_t{g_stream.Byte() & 1u} << 16;
   std::vector<uint8_t> data = Buffer(g_stream.Word() % 0x110);
   const auto len = static_cast<uint32_t>(data.size());
   switch (g_stream.Byte() % 4) {
@@ -350,21 +353,46 @@ class NoKsDevices final : public port::KsBackend {
   }
 };
 
+// The library's mutex as one thread sees it: every wait succeeds at once, and the depth tells
+// whether each request gave back what it took. (A real one, even the process's own, cost more
+// per request than the fake transfer behind it, guarding against threads that are not there.)
+class RequestMutex final : public port::NamedMutex {
+ public:
+  bool Wait(uint32_t) override {
+    ++depth;
+    return true;
+  }
+  void Release() override {
+    Check(depth > 0);
+    --depth;
+  }
+  bool AlreadyExisted() const override { return false; }
+  int depth = 0;
+};
+
 // The process-wide hooks every reply target installs once, before its own backend: the clock,
-// the log, ports without devices, and a library mutex of this process's own, as under --emulate
-// (the machine-wide one is kept, not leaked).
+// the log, ports without devices and the library mutex (the machine-wide one is kept, not
+// leaked).
 struct LibrarySetup {
-  LibrarySetup() : named_mutex(devlib::ReplaceLibraryMutexForTest(port::CreateNamedMutex(""))) {
+  LibrarySetup()
+      : mutex(new RequestMutex),
+        named_mutex(devlib::ReplaceLibraryMutexForTest(std::unique_ptr<port::NamedMutex>(mutex))) {
     port::InstallClock(&g_clock);
     port::InstallHidBackend(&no_hid);
     port::InstallKsBackend(&no_ks);
     devlib::InstallLogSink(&log);
   }
+  RequestMutex* mutex;  // the library's
   std::unique_ptr<port::NamedMutex> named_mutex;
   NoHidDevices no_hid;
   NoKsDevices no_ks;
   DiscardingLog log;
 };
+
+// After the library's close: no request holds the mutex, no interface is alive.
+inline void CheckClosed(const LibrarySetup& setup) {
+  Check(setup.mutex->depth == 0 && port::LiveKsObjects() == 0);
+}
 
 // Back to no initialisation, with the flash driver's chip-select state forgotten.
 inline void ResetLibrary() {

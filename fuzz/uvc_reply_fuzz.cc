@@ -270,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RunGroups(groups, count);
   }
   devlib::ovVidHidCls_UnInit();
-  Check(setup.syscalls.OpenFiles() == 0 && port::LiveKsObjects() == 0);
+  fuzz::CheckClosed(setup.library);
+  Check(setup.syscalls.OpenFiles() == 0);
   return 0;
 }

@@ -28,9 +28,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Quiet unless it fails; ninja reports a failed compile on standard output.
 build=build/fuzz
-[ -f "$build/CMakeCache.txt" ] || cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+mkdir -p "$build"
+if ! { [ -f "$build/CMakeCache.txt" ] || cmake --preset fuzz; } >"$build/build.log" 2>&1 ||
+  ! cmake --build --preset fuzz >>"$build/build.log" 2>&1; then
+  cat "$build/build.log" >&2
+  exit 2
+fi
 
 all=()
 for src in fuzz/*.cc; do

@@ -52,7 +52,7 @@ bool fwjob_CheckFile(const char* path) {
 
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return false;
-  const auto buffer = std::make_unique<uint8_t[]>(kFwjobImageMaxBytes);
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kFwjobImageMaxBytes);
   const size_t count = std::fread(buffer.get(), 1, kFwjobImageMaxBytes, file.get());
   if (std::ferror(file.get())) return false;
   return fwjob_CheckImage(buffer.get(), count);

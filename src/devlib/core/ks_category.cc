@@ -30,6 +30,9 @@ port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list
   const port::HResult hr = port::CurrentKsBackend().EnumerateCategory(category, &devices);
   if (!port::Succeeded(hr)) return hr;
   if (hr == port::kSFalse) return port::kEUnexpected;
+  const size_t kept = std::min(devices.size(), size_t{kCategoryListDevices});
+  list->names.reserve(kept);
+  list->paths.reserve(kept);
   for (const port::KsMoniker& device : devices) {
     if (list->count == kCategoryListDevices) break;
     if (!device.friendly_name || !device.device_path) continue;
