@@ -436,7 +436,8 @@ class Parser {
                   HidCapsCommon& common) {
     uint32_t& next_index = tlc_.next_data_index[static_cast<size_t>(kind)];
     const uint32_t indices = uint32_t{usage.max} - usage.min + 1u;
-    if (indices > 0x10000u - next_index) return Fail("more than 65536 data indices");
+    // The count of a report kind's indices is 16 bits wide, as in the system's HIDP_CAPS.
+    if (indices > 0xFFFFu - next_index) return Fail("more than 65535 data indices");
     const OpenCollection& link = open_.back();
     common.report_id = globals_.report_id;
     common.usage_page = usage.page;
