@@ -17,6 +17,7 @@ std::map<std::string, CommandSetup>& Registry() {
 
 int Context::Report(std::string_view message, int status) const {
   err << "pelirow: " << message << '\n';
+  reported.emplace_back(message);
   return status;
 }
 

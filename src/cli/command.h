@@ -41,6 +41,8 @@ struct Context {
   std::ostream& out;
   std::ostream& err;
   const GlobalOptions& options;
+  // What Refuse, Fail and Report printed, in order: a failed change's status in the history.
+  mutable std::vector<std::string> reported = {};
 
   // Prints "pelirow: message" on the error stream; returns the exit status.
   int Refuse(std::string_view message) const { return Report(message, kExitRefused); }

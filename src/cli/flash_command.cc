@@ -10,6 +10,7 @@
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/hex_bytes.h"
+#include "cli/job_history.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "devlib/storage/memory_range.h"
@@ -123,13 +124,14 @@ int Write(Context& context, const FlashArgs& args) {
   if (!FitsFlash(context, *flash, args.address, bytes->size())) return kExitRefused;
 
   const auto count = static_cast<uint32_t>(bytes->size());
+  MemoryChange change(context, {"flash write", args.file, "flash"}, flash->device.index);
   status = WithFlashProtectionLifted(
       context, flash->device.index,
       "write " + std::to_string(count) + " bytes at " + FormatHex(args.address, 6), [&] {
         return devlib::sflash_Update(flash->device.index, args.address, count, bytes->data()) == 1;
       });
   if (status == kExitOk && context.options.json) PrintRange(context, args, count);
-  return status;
+  return change.Done(status);
 }
 
 int Erase(Context& context, const FlashArgs& args) {
@@ -143,13 +145,14 @@ int Erase(Context& context, const FlashArgs& args) {
   if (!flash) return status;
   if (!FitsFlash(context, *flash, args.address, devlib::kSFlashSectorSize)) return kExitRefused;
 
+  MemoryChange change(context, {"flash erase", "", "flash"}, flash->device.index);
   status = WithFlashProtectionLifted(
       context, flash->device.index, "erase the sector at " + FormatHex(args.address, 6),
       [&] { return devlib::sflash_SectorErase(flash->device.index, args.address) == 1; });
   if (status == kExitOk && context.options.json) {
     PrintRange(context, args, devlib::kSFlashSectorSize);
   }
-  return status;
+  return change.Done(status);
 }
 
 void SetUpFlash(CLI::App& app, CommandSet& commands) {

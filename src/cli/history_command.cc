@@ -82,6 +82,21 @@ constexpr const char* kFieldNames[] = {
     "variant", "vid",       "pid",      "gen",     "memory", "job",        "options",
     "file",    "file_size", "file_crc", "verdict", "status", "duration_ms"};
 
+// Numbers as numbers (the IDs too, as `list --json` has them); absent values as null.
+void WriteJson(JsonWriter& json, const history::JobRecord& r) {
+  json.BeginObject().Key("time").String(r.time).Key("station").String(r.station);
+  json.Key("version").String(r.version).Key("device").Int(r.device).Key("path").String(r.path);
+  json.Key("serial").String(r.serial).Key("kind").String(r.kind).Key("variant").Int(r.variant);
+  json.Key("vid").UInt(r.vid).Key("pid").UInt(r.pid).Key("gen").Int(r.gen);
+  json.Key("memory").String(r.memory).Key("job").String(r.job).Key("options").String(r.options);
+  json.Key("file").String(r.file).Key("file_size");
+  r.fileSize ? json.UInt(*r.fileSize) : json.Null();
+  json.Key("file_crc");
+  r.fileCrc ? json.String(FormatHex(*r.fileCrc, 8)) : json.Null();
+  json.Key("verdict").String(r.verdict).Key("status").String(r.status);
+  json.Key("duration_ms").Int(r.durationMs).EndObject();
+}
+
 int History(Context& context, const HistoryArgs& args) {
   history::HistoryQuery query;
   query.since = args.since;
@@ -110,13 +125,8 @@ int History(Context& context, const HistoryArgs& args) {
   if (context.options.json) {
     JsonWriter json;
     json.BeginArray();
-    for (const history::JobRecord& r : *records) {
-      const std::vector<std::string> fields = Fields(r);
-      json.BeginObject();
-      for (size_t i = 0; i < fields.size(); ++i)
-        json.Key(kFieldNames[i]).String(fields[i]);
-      json.EndObject();
-    }
+    for (const history::JobRecord& r : *records)
+      WriteJson(json, r);
     json.EndArray();
     context.out << json.str() << '\n';
   } else if (args.csv) {

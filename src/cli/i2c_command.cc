@@ -10,6 +10,7 @@
 #include "cli/device_library.h"
 #include "cli/hex_bytes.h"
 #include "cli/i2c_limits.h"
+#include "cli/job_history.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "cli/write_protection.h"
@@ -123,7 +124,8 @@ int Write(Context& context, const I2cArgs& args) {
 
   int status = kExitOk;
   if (args.dev == kBootEeprom) {
-    status = WriteEeprom(context, *device, *sub, *data);
+    MemoryChange change(context, {"i2c write", "", "eeprom"}, device->index);
+    status = change.Done(WriteEeprom(context, *device, *sub, *data));
   } else if (!WriteBytes(*device, args.dev, *sub, *data)) {
     status = context.Fail("cannot write to " + Where(args.dev));
   }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "cli/device_library.h"
 #include "cli/utf16.h"
-#include "devlib/core/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"
 #include "fwjob/job_targets.h"
@@ -75,18 +75,19 @@ std::vector<DeviceSnapshot> SnapshotDevices() {
     const DeviceIds ids = GetDeviceIds(i);
     device.vid = ids.vid;
     device.pid = ids.pid;
-    if (const devlib::DeviceEntry* slot = devlib::DeviceSlot(i)) {
-      const std::u16string_view path(slot->DevicePath.data());
-      device.path = Utf8FromUtf16(path.substr(0, path.find(u'\0')));
+    if (devlib::DeviceIdentity identity; devlib::ovVidHidCls_Dev_GetIdentity(i, &identity)) {
+      device.path = Utf8FromUtf16(identity.path);
+      device.serial = std::move(identity.serial);
     }
     devices.push_back(std::move(device));
   }
   return devices;
 }
 
-void RecordJob(const Context& context, const JobDescription& job, const JobOutcome& outcome,
-               const std::vector<DeviceSnapshot>& devices) {
 #ifdef PELIROW_HAS_HISTORY
+namespace {
+
+history::JobRecord CommonRecord(const Context& context, const JobDescription& job, int64_t ms) {
   history::JobRecord common;
   common.time = UtcNow();
   char host[256] = {};
@@ -94,7 +95,7 @@ void RecordJob(const Context& context, const JobDescription& job, const JobOutco
   common.version = PELIROW_VERSION;
   common.job = job.name;
   common.options = CommandLine(context.options);
-  common.durationMs = outcome.ms;
+  common.durationMs = ms;
   if (!job.file.empty()) {
     common.file = job.file;
     std::string ignored;
@@ -103,39 +104,88 @@ void RecordJob(const Context& context, const JobDescription& job, const JobOutco
       common.fileCrc = fwjob_Crc32(0, bytes->data(), static_cast<uint32_t>(bytes->size()));
     }
   }
+  return common;
+}
 
+void Describe(const DeviceSnapshot& device, history::JobRecord* record) {
+  record->device = device.index;
+  record->path = device.path;
+  record->serial = device.serial;
+  record->kind = device.kind;
+  record->variant = device.variant;
+  record->vid = device.vid;
+  record->pid = device.pid;
+  record->gen = device.gen;
+}
+
+// Appends the records; a store that cannot keep them is a warning.
+void Keep(const Context& context, const std::vector<history::JobRecord>& records) {
   std::string error;
   const std::filesystem::path path = context.options.history.empty()
                                          ? history::DefaultHistoryPath()
                                          : std::filesystem::path(context.options.history);
   const auto store = history::OpenLocalHistory(path, &error);
+  for (const history::JobRecord& record : records) {
+    if (!store || !store->Append(record, &error)) break;
+  }
+  if (!store || !error.empty())
+    context.err << "pelirow: warning: the job is not in the history: " << error << '\n';
+}
+
+}  // namespace
+#endif
+
+void RecordJob(const Context& context, const JobDescription& job, const JobOutcome& outcome,
+               const std::vector<DeviceSnapshot>& devices) {
+#ifdef PELIROW_HAS_HISTORY
+  const history::JobRecord common = CommonRecord(context, job, outcome.ms);
+  std::vector<history::JobRecord> records;
   for (const FwDeviceResult& result : outcome.devices) {
-    if (!store) break;
-    history::JobRecord record = common;
+    history::JobRecord& record = records.emplace_back(common);
     record.device = result.index;
     for (const DeviceSnapshot& device : devices) {
-      if (device.index != result.index) continue;
-      record.path = device.path;
-      record.kind = device.kind;
-      record.variant = device.variant;
-      record.vid = device.vid;
-      record.pid = device.pid;
-      record.gen = device.gen;
+      if (device.index == result.index) Describe(device, &record);
     }
     record.memory =
         job.memory.empty() ? MemoryName(fwjob_LastBootSource(result.index)) : job.memory;
     record.verdict = result.Validated() ? "PASS" : "NG";  // as the device's own line says
     record.status = fwjob_DeviceStatus(result);
-    if (!store->Append(record, &error)) break;
   }
-  if (!store || !error.empty())
-    context.err << "pelirow: warning: the job is not in the history: " << error << '\n';
+  Keep(context, records);
 #else
   (void)context;
   (void)job;
   (void)outcome;
   (void)devices;
 #endif
+}
+
+MemoryChange::MemoryChange(const Context& context, JobDescription job, int index)
+    : context_(context), job_(std::move(job)), index_(index), reported_(context.reported.size()) {
+  for (DeviceSnapshot& device : SnapshotDevices()) {
+    if (device.index == index) device_ = std::move(device);
+  }
+}
+
+int MemoryChange::Done(int status) {
+#ifdef PELIROW_HAS_HISTORY
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started_)
+                      .count();
+  history::JobRecord record = CommonRecord(context_, job_, ms);
+  if (device_) Describe(*device_, &record);
+  record.device = index_;
+  record.memory = job_.memory.empty() ? MemoryName(fwjob_LastBootSource(index_)) : job_.memory;
+  record.verdict = status == kExitOk ? "PASS" : "NG";
+  if (status == kExitOk) {
+    record.status = "PASS";
+  } else {
+    for (size_t i = reported_; i < context_.reported.size(); ++i)
+      record.status += (record.status.empty() ? "" : "; ") + context_.reported[i];
+  }
+  Keep(context_, {record});
+#endif
+  return status;
 }
 
 }  // namespace cli

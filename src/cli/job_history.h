@@ -3,6 +3,8 @@
 // change of the verdict.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace cli {
 struct DeviceSnapshot {
   int index = 0;
   std::string path;
+  std::string serial;
   std::string kind;
   int variant = 0;
   uint16_t vid = 0;
@@ -33,5 +36,22 @@ struct JobDescription {
 
 void RecordJob(const Context& context, const JobDescription& job, const JobOutcome& outcome,
                const std::vector<DeviceSnapshot>& devices);
+
+// A command outside the job engine that changes one device's memory (a flash write, a page
+// switch, a string): Done records the device's verdict, PASS for kExitOk, else NG with the last
+// messages the command reported, and hands the status back.
+class MemoryChange {
+ public:
+  MemoryChange(const Context& context, JobDescription job, int index);
+  int Done(int status);
+
+ private:
+  const Context& context_;
+  JobDescription job_;
+  int index_;
+  std::optional<DeviceSnapshot> device_;  // taken before the change: the device may go
+  size_t reported_;                       // the context's messages before the change
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace cli

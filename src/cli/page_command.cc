@@ -9,12 +9,13 @@
 #include "cli/command.h"
 #include "cli/device_library.h"
 #include "cli/job_connection.h"
+#include "cli/job_history.h"
 #include "cli/json_writer.h"
 #include "cli/write_protection.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/active_page.h"
-#include "fwjob/boot_source.h"
 #include "fwjob/eeprom_layout.h"
+#include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
 #include "fwjob/job_targets.h"
@@ -96,22 +97,27 @@ int Get(Context& context) {
 // reports success.
 int SetOn(const Context& context, int index, const PageArgs& args) {
   const FwDeviceScope scope(index, nullptr);
-  if (fwjob_BootsFromFlash()) {
-    const bool written = Fw_SetActivePage(args.layout, args.page);
+  // Read with the jobs' retries: a failed read taken for the EEPROM would write a header there.
+  const FwBootSource source = fwjob_ReadBootSource(index);
+  if (source == FwBootSource::kUnknown)
+    return context.Fail(OnDevice(index, "cannot read the boot source"));
+  const bool flash = source == FwBootSource::kFlash;
+  if (flash) {
+    const bool written = FwFlash_SetActivePage(args.layout, args.page);
     FwFlash_Protect();
     if (!written) return context.Fail(OnDevice(index, "cannot write the boot header"));
   } else {
     devlib::WriteProtectLift lift(index);
     if (lift.lifted() != devlib::WriteProtectStep::kDone)
       return context.Fail(OnDevice(index, LiftFailure(lift.lifted())));
-    const bool written = Fw_SetActivePage(args.layout, args.page);
+    const bool written = FwEeprom_SetActivePage(args.layout, args.page);
     int status = written ? kExitOk : context.Fail(OnDevice(index, "cannot write the boot header"));
     if (lift.Restore() != devlib::WriteProtectStep::kDone)
       status = context.Fail(OnDevice(index, RestoreFailure(lift.Restore())));
     if (status != kExitOk) return status;
   }
   uint8_t page = 0;
-  if (!Fw_GetActivePage(&page))
+  if (!(flash ? FwFlash_GetActivePage(&page) : FwEeprom_GetActivePage(&page)))
     return context.Fail(OnDevice(index, "cannot read the boot header back"));
   if (page != args.page) {
     return context.Fail(
@@ -130,7 +136,8 @@ int Set(Context& context, const PageArgs& args) {
   int status = kExitOk;
   std::vector<std::pair<int, uint8_t>> pages;
   for (const int index : devices) {
-    if (SetOn(context, index, args) == kExitOk) {
+    MemoryChange change(context, {"page set", "", ""}, index);
+    if (change.Done(SetOn(context, index, args)) == kExitOk) {
       pages.emplace_back(index, args.page);
     } else {
       status = kExitFailed;

@@ -10,6 +10,7 @@
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/gen5_device.h"
+#include "cli/job_history.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/file_io.h"
 
@@ -63,9 +64,10 @@ int Set(Context& context, const SettingsArgs& args) {
   if (!ApplyDevSettingsJson(json, &settings, &error))
     return context.Refuse(args.file + ": " + error);
 
-  return WithFlashProtectionLifted(
+  MemoryChange change(context, {"settings set", args.file, "flash"}, index);
+  return change.Done(WithFlashProtectionLifted(
       context, index, "store the settings (the flash did not read back what was written)",
-      [&] { return devlib::ovVidHidCls_SetDevSettings(index, &settings) == 1; });
+      [&] { return devlib::ovVidHidCls_SetDevSettings(index, &settings) == 1; }));
 }
 
 void SetUpSettings(CLI::App& app, CommandSet& commands) {

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
+#include "cli/job_history.h"
 #include "cli/utf16.h"
 #include "cli/write_protection.h"
 #include "devlib/core/boot_queries.h"
@@ -63,6 +64,10 @@ int WriteGen2(Context& context, int index, int type, const std::u16string& text,
   return kExitOk;
 }
 
+std::string MemoryOfStrings(int gen) {
+  return gen == 5 ? "flash" : gen == 2 ? "eeprom" : "";
+}
+
 int Set(Context& context, const UsbStringArgs& args) {
   const std::optional<std::u16string> text = Utf16FromUtf8(args.text);
   if (!text || text->find(u'\0') != std::u16string::npos)
@@ -80,13 +85,16 @@ int Set(Context& context, const UsbStringArgs& args) {
   const auto write = [&] {
     return devlib::ovVidHidCls_Dev_SetUsbString(device->index, args.type, *text) == devlib::S_OK;
   };
-  // A generation-5 chip keeps its strings in the flash.
+  // A generation-5 chip keeps its strings in the flash, a generation-2 one in its EEPROM.
+  MemoryChange change(context, {"usb-string set", "", MemoryOfStrings(device->gen)}, device->index);
   if (device->gen == 5) {
-    return WithFlashProtectionLifted(
-        context, device->index, what + " (the flash did not read back what was written)", write);
+    return change.Done(WithFlashProtectionLifted(
+        context, device->index, what + " (the flash did not read back what was written)", write));
   }
-  if (device->gen == 2) return WriteGen2(context, device->index, args.type, *text, what, write);
-  return write() ? kExitOk : context.Fail("cannot " + what);
+  if (device->gen == 2) {
+    return change.Done(WriteGen2(context, device->index, args.type, *text, what, write));
+  }
+  return change.Done(write() ? kExitOk : context.Fail("cannot " + what));
 }
 
 void SetUpUsbString(CLI::App& app, CommandSet& commands) {

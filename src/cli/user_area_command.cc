@@ -10,6 +10,7 @@
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/gen5_device.h"
+#include "cli/job_history.h"
 #include "cli/numbers.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/storage/memory_range.h"
@@ -83,13 +84,14 @@ int Write(Context& context, const UserAreaArgs& args) {
       OpenRange(context, library, args.offset, bytes->size(), &status);
   if (!device) return status;
   const auto count = static_cast<uint32_t>(bytes->size());
-  return WithFlashProtectionLifted(
+  MemoryChange change(context, {"user-area write", args.file, "flash"}, device->index);
+  return change.Done(WithFlashProtectionLifted(
       context, device->index,
       "write " + std::to_string(count) + " bytes of the user area at " + FormatHex(args.offset, 0),
       [&] {
         return devlib::ovVidHidCls_UserArea_Write(static_cast<uint8_t>(device->index), args.offset,
                                                   bytes->data(), count) == 1;
-      });
+      }));
 }
 
 void SetUpUserArea(CLI::App& app, CommandSet& commands) {

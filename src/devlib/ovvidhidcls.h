@@ -41,6 +41,8 @@ int ovVidHidCls_GetDevPath(int index, std::span<char16_t, kDevPathOutChars> out)
 // From the device path; a path without "VID" or "PID" gives 0 for that number.
 HResult ovVidHidCls_GetVidPid(int* vid, int* pid);
 HResult ovVidHidCls_Dev_GetVidPid(int index, int* vid, int* pid);
+// Where the system finds the device and its USB serial number, as far as its transport tells.
+int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity);
 
 // Opens the property pages of the first capture filter with the maker's unit; owner is the
 // dialog's window. Nothing is shown where the platform has no property frame.

@@ -40,6 +40,7 @@ struct DeviceConfig {
   TimingProfile timing = TimingProfile::kFast;
   bool realtime = false;
   std::string state_dir;  // empty: the memories last only as long as the program
+  std::string serial;     // the USB serial number string; empty: none
   FaultConfig faults;
 };
 

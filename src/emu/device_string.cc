@@ -1,5 +1,6 @@
 #include "emu/device_string.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -186,7 +187,7 @@ bool DeviceStringParser::ApplyFlag(std::string_view key) {
     config_.faults.short_reads = true;
   } else if (key == "gen" || key == "boot" || key == "eeprom" || key == "flash" ||
              key == "version" || key == "vid" || key == "pid" || key == "xu-forms" ||
-             key == "timing" || key == "state" || key == "unplug-after" ||
+             key == "timing" || key == "state" || key == "serial" || key == "unplug-after" ||
              key == "power-cut-after" || key == "flaky" || key == "seed") {
     return Fail(std::string(key) + " needs a value (" + std::string(key) + "=...)");
   } else {
@@ -272,6 +273,16 @@ bool DeviceStringParser::ApplyValue(std::string_view item, std::string_view key,
     if (value.empty()) return Fail(quoted + "state needs a folder");
     config_.state_dir = std::string(value);
     return true;
+  }
+  if (key == "serial") {
+    // A USB string descriptor holds at most 126 characters; printable ASCII keeps lists and
+    // records plain.
+    const bool printable =
+        std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    if (value.empty() || value.size() > 126 || !printable)
+      return Fail(quoted + "the serial number is 1 to 126 printable ASCII characters");
+    config_.serial = std::string(value);
+    return NeedsTransport(key, {Transport::kHid});
   }
   if (key == "unplug-after" || key == "power-cut-after" || key == "seed") {
     if (!ParseNumber(value, std::numeric_limits<uint64_t>::max(), &number)) {

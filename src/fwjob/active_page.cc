@@ -4,7 +4,9 @@
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"
+#include "fwjob/job_device.h"
 #include "fwjob/job_state.h"
+#include "fwjob/job_targets.h"
 
 bool Fw_GetActivePage(uint8_t* page) {
   if (!g_fwJobState.g_device) return false;
@@ -19,7 +21,10 @@ bool Fw_SetActivePage(uint8_t layout, uint8_t page) {
 
 bool Fw_GetValidActivePage(std::optional<uint8_t>* page) {
   if (!g_fwJobState.g_device) return false;
-  const bool flash = fwjob_BootsFromFlash();
+  // A boot source that cannot be read names no memory; guessing the EEPROM would report its page.
+  const FwBootSource source = fwjob_ReadBootSource(fwjob_DeviceIndex());
+  if (source == FwBootSource::kUnknown) return false;
+  const bool flash = source == FwBootSource::kFlash;
   BootHeader header;
   if (!(flash ? FwFlash_ReadBootHeader(&header) : FwEeprom_ReadBootHeader(&header))) return false;
   if (header.signature != BootHeader::kSignature) {

@@ -10,5 +10,5 @@ bool Fw_GetActivePage(uint8_t* page);
 bool Fw_SetActivePage(uint8_t layout, uint8_t page);
 
 // The active page when the boot header is valid (its signature is the boot signature), nullopt
-// when it is not; false when it cannot be read.
+// when it is not; false when it or the boot source cannot be read.
 bool Fw_GetValidActivePage(std::optional<uint8_t>* page);

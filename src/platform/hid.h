@@ -121,6 +121,8 @@ class HidDevice {
   // Ends a pending read; afterwards its buffer is no longer written. Destroying the device
   // does the same.
   virtual void CancelRead() {}
+  // The USB serial number string, UTF-8; empty when the device has none or it cannot be read.
+  virtual std::string SerialNumber() { return {}; }
 };
 
 class HidBackend {

@@ -19,29 +19,6 @@ constexpr char kGen5[] = "hid,gen=5,boot=flash";
 // A combined image puts the boot code at 0x1000, so its block lies at 0x3000.
 constexpr size_t kBlock = 0x3000;
 
-void PutString(Bytes& bytes, size_t at, std::u16string_view text) {
-  bytes[at] = static_cast<uint8_t>(2 + 2 * text.size());
-  bytes[at + 1] = 3;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bytes[at + 2 + 2 * i] = static_cast<uint8_t>(text[i]);
-    bytes[at + 3 + 2 * i] = static_cast<uint8_t>(text[i] >> 8);
-  }
-}
-
-// Boot code whose configuration block (8 KiB into the code) names the device.
-Bytes Gen5Firmware() {
-  Bytes image = Firmware(0x3004, 7);
-  const size_t block = 4 + 0x2000;
-  std::fill(image.begin() + block, image.begin() + block + 320, 0x00);
-  Put(image, block, {0x09, 0x12, 0x67, 0x95, 0x07, 0x01, 0x09, 0x12, 0x00, 0x31});
-  PutString(image, block + 0x00A, u"Orvex");
-  PutString(image, block + 0x048, u"C\u00e1mara");
-  PutString(image, block + 0x086, u"SN-0042");
-  PutString(image, block + 0x0E0, u"Fourth");
-  Stamp(image);
-  return image;
-}
-
 class Gen5ConfigTest : public JobTest {
  protected:
   void SetUp() override {

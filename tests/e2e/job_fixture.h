@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/pelirow_process.h"
@@ -25,6 +26,11 @@ Bytes Pattern(size_t size, uint8_t seed);
 Bytes Firmware(size_t size, uint8_t seed);
 // Puts the checksum of bytes 4 on into bytes 0 to 3.
 void Stamp(Bytes& image);
+// A USB string descriptor of text at `at`.
+void PutString(Bytes& bytes, size_t at, std::u16string_view text);
+// A generation-5 chip's boot code whose configuration block (8 KiB into the code) names the
+// device, for `two-image`: IDs 1209:3100, strings "Cámara", "Orvex", "SN-0042" and "Fourth".
+Bytes Gen5Firmware();
 // Copies bytes into memory at address.
 void Put(Bytes& memory, size_t address, const Bytes& bytes);
 // "" when equal, otherwise where and how they first differ.

@@ -14,6 +14,7 @@ namespace e2e {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class JobHistoryTest : public JobTest {
  protected:
@@ -50,6 +51,64 @@ TEST_F(JobHistoryTest, EachDeviceOfEachJobIsKeptAndListed) {
       RunPelirow({"--history", Path("history.db"), "history", "--verdict", "NG"});
   EXPECT_EQ(Lines(ng.out).size(), 1u) << ng.out;
   EXPECT_THAT(ng.out, HasSubstr(": NG EEPROM Access Failure."));
+}
+
+// Commands outside the job engine that change a memory keep a record as well; refusals, which
+// touch nothing, and writes to other I2C devices keep none.
+TEST_F(JobHistoryTest, EveryChangeOfAMemoryIsKept) {
+  const std::string gen5 = "hid,gen=5,boot=flash,serial=SN-42";
+  ASSERT_EQ(Run(gen5, {"two-image", Write("fw.bin", Gen5Firmware())}).status, 0);
+  const ProcessResult settings = Run(gen5, {"--json", "settings", "get"});
+  ASSERT_EQ(settings.status, 0) << settings.err;
+  const std::string json = Write("s.json", Bytes(settings.out.begin(), settings.out.end()));
+  const std::string data = Write("d.bin", Pattern(0x20, 9));
+  struct Case {
+    std::string device;
+    std::vector<std::string> args;
+    int status;
+    std::string kept;  // what the record holds; empty: no record
+  };
+  const std::vector<Case> cases = {
+      {gen5, {"flash", "write", "0x10000", data}, 0, ",flash,flash write,"},
+      {gen5, {"flash", "erase", "0x10000"}, 0, ",flash,flash erase,"},
+      {gen5, {"user-area", "write", "0xff0", data}, 0, ",flash,user-area write,"},
+      {gen5, {"settings", "set", json}, 0, ",flash,settings set,"},
+      {gen5, {"usb-string", "set", "2", "Unit 7"}, 0, ",flash,usb-string set,"},
+      {gen5, {"page", "set", "2", "1"}, 0, ",flash,page set,"},
+      {"hid", {"page", "set", "2", "1"}, 0, ",eeprom,page set,"},
+      {"hid", {"i2c", "write", "0xA0", "0010", "0a0b"}, 0, ",eeprom,i2c write,"},
+      {"hid", {"i2c", "write", "0x42", "00", "0a"}, 1, ""},
+      {gen5, {"flash", "write", "0x7fff8", data}, 2, ""},
+      {gen5 + ",unplug-after=12", {"flash", "erase", "0x10000"}, 1, ",flash,flash erase,"},
+  };
+  std::vector<std::string> kept;
+  for (const Case& c : cases) {
+    const ProcessResult run = WithHistory(c.device, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << ' ' << c.args[1] << ": " << run.err;
+    if (!c.kept.empty()) kept.insert(kept.begin(), c.kept);
+  }
+  const ProcessResult csv = RunPelirow({"--history", Path("history.db"), "history", "--csv"});
+  const std::vector<std::string> lines = Lines(csv.out);
+  ASSERT_EQ(lines.size(), kept.size() + 1) << csv.out;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_THAT(lines[i + 1], HasSubstr(kept[i]));
+    EXPECT_THAT(lines[i + 1], HasSubstr(i == 0 ? ",NG," : ",PASS,PASS,"));
+  }
+  // The device as it was before it went, and every message of the failure.
+  EXPECT_THAT(lines[1], HasSubstr(",SN-42,hid,0,1209,0001,5,flash,flash erase,"));
+  EXPECT_THAT(lines[1],
+              HasSubstr(",NG,cannot lift the flash's block protection; nothing written; "));
+  // The file's size and CRC, the interface's path and the serial number the device reports.
+  EXPECT_THAT(lines[2], HasSubstr(",,hid,0,1209,0001,1,eeprom,i2c write,"));
+  EXPECT_THAT(lines[kept.size()], HasSubstr(",32,0x"));
+  EXPECT_THAT(lines[kept.size()], HasSubstr("#vid_1209&pid_0001#"));
+  EXPECT_THAT(lines[kept.size()], HasSubstr(",SN-42,hid,0,1209,0001,5,flash,flash write,"));
+
+  const ProcessResult listed =
+      RunPelirow({"--history", Path("history.db"), "--json", "history", "--limit", "1"});
+  EXPECT_THAT(listed.out, HasSubstr("\"device\":0,"));
+  EXPECT_THAT(listed.out, HasSubstr("\"vid\":4617,\"pid\":1,\"gen\":5,"));
+  EXPECT_THAT(listed.out, HasSubstr("\"file_size\":null,\"file_crc\":null,"));
 }
 
 TEST_F(JobHistoryTest, AHistoryThatCannotBeWrittenIsAWarningOnly) {

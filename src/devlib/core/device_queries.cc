@@ -1,5 +1,6 @@
 // What the application asks of the device table.
 #include <algorithm>
+#include <utility>
 
 #include "devlib/core/chip_gen.h"
 #include "devlib/core/dispatch.h"
@@ -97,6 +98,23 @@ HResult ovVidHidCls_Dev_GetVidPid(int index, int* vid, int* pid) {
   *vid = ids.vid;
   *pid = ids.pid;
   return S_OK;
+}
+
+int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity) {
+  const DeviceEntry* slot = UsedSlot(index);
+  const TransportOps* ops = TransportFor(g_library.device_kind);
+  if (slot == nullptr || identity == nullptr || ops == nullptr) return 0;
+  DeviceIdentity found;
+  if (ops->identity != nullptr) {
+    // A serial number may be asked of the device itself.
+    const LibraryLock lock(kMutexWaitMs);
+    if (!lock || !ops->identity(slot->Handle, &found)) return 0;
+  } else {
+    const auto end = std::find(slot->DevicePath.begin(), slot->DevicePath.end(), u'\0');
+    found.path.assign(slot->DevicePath.begin(), end);
+  }
+  *identity = std::move(found);
+  return 1;
 }
 
 HResult ovVidHidCls_GetVidPid(int* vid, int* pid) {

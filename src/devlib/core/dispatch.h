@@ -28,6 +28,8 @@ struct TransportOps {
   int (*param_write)(void* handle, RegRequest* request) = nullptr;
   // The chip generation from the chip's id (1, 5 or 6).
   int (*chip_gen)(void* handle, uint8_t* gen) = nullptr;
+  // Null: the table's path and no serial number.
+  bool (*identity)(void* handle, DeviceIdentity* identity) = nullptr;
 };
 
 // The operations of a kind; null for a kind outside 1..4.

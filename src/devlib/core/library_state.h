@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "devlib/core/xu_variants.h"
 
@@ -22,6 +23,12 @@ enum class DeviceKind : uint8_t {
 inline constexpr int kMaxDevices = 24;
 inline constexpr size_t kDevicePathChars = 256;
 inline constexpr int kI2cAddrModeSlots = 4;
+
+// Where the system finds a device, and the USB serial number it reports (empty: none).
+struct DeviceIdentity {
+  std::u16string path;
+  std::string serial;
+};
 
 struct DeviceEntry {
   // Video class only: the start of the path the system device enumerator reports, zero-padded.

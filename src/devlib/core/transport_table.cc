@@ -3,6 +3,7 @@
 
 #include "devlib/core/current_xu.h"
 #include "devlib/transport/bdaks.h"
+#include "devlib/transport/hiddev.h"
 #include "devlib/transport/hidreg.h"
 #include "devlib/transport/hidreq.h"
 #include "devlib/transport/vendks.h"
@@ -26,6 +27,7 @@ constexpr TransportOps kHidOps{
     .param_read = hidreg_ParamRead,
     .param_write = hidreg_ParamWrite,
     .chip_gen = hidreg_GetChipGen,
+    .identity = hiddev_Identity,
 };
 
 // Video class: by the XuVariant of the current device (g_library.current_device). Variant 0 is

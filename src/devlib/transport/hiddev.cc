@@ -191,6 +191,19 @@ bool hiddev_ReadOverlapped(void* handle, void* event, std::span<uint8_t> buffer)
   return false;
 }
 
+bool hiddev_Identity(void* handle, DeviceIdentity* identity) {
+  for (size_t i = 0; i < g_hid_handle_set.Count && i < kMaxHidDevices; ++i) {
+    if (g_hid_handle_set.Handle[i] != handle || handle == nullptr) continue;
+    const auto& path = g_hid_handle_set.DevicePath[i];
+    const auto end = std::find(path.begin(), path.end(), '\0');
+    // Interface paths are ASCII on every system.
+    identity->path.assign(path.begin(), end);
+    identity->serial = port::HidDeviceFromHandle(handle)->SerialNumber();
+    return true;
+  }
+  return false;
+}
+
 int hiddev_Discover() {
   const int count = hiddev_OpenAll(&g_hid_handle_set);
   g_library.device_count = count;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "devlib/core/library_state.h"
 #include "platform/hid.h"
 
 namespace devlib {
@@ -154,5 +155,8 @@ bool hiddev_ReadOverlapped(void* handle, void* event, std::span<uint8_t> buffer)
 // The HID step of library initialisation: opens the bridges into g_hid_handle_set and the
 // device table. 1 when at least one was found.
 int hiddev_Discover();
+
+// The interface's path and its USB serial number, for a handle of g_hid_handle_set.
+bool hiddev_Identity(void* handle, DeviceIdentity* identity);
 
 }  // namespace devlib

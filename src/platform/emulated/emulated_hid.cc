@@ -21,6 +21,8 @@ class EmulatedHidDevice final : public HidDevice {
     return true;
   }
 
+  std::string SerialNumber() override { return Gone() ? std::string() : device_->config().serial; }
+
   bool GetCapabilities(HidCapabilities& caps) override {
     if (Gone()) return false;
     HidDescriptorParse parse = ParseHidReportDescriptor(device_->hid()->ReportDescriptor());

@@ -9,6 +9,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,6 +93,13 @@ class HidrawDevice final : public HidDevice {
   void CancelRead() override {
     cancel_ = true;
     if (reader_.joinable()) reader_.join();
+  }
+
+  // USB HID fills the kernel's unique name from the serial number string.
+  std::string SerialNumber() override {
+    std::array<char, 256> text{};
+    if (syscalls_.Ioctl(fd_, HIDIOCGRAWUNIQ(text.size() - 1), text.data()) < 0) return {};
+    return std::string(text.data(), strnlen(text.data(), text.size()));
   }
 
  private:

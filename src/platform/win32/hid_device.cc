@@ -1,8 +1,13 @@
 #include "platform/win32/hid_device.h"
 
+#include <array>
+#include <cwchar>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/win32/ansi_text.h"
 #include "platform/win32/hid_headers.h"
 #include "platform/win32/hid_overlapped.h"
 
@@ -94,6 +99,14 @@ class Win32HidDevice final : public HidDevice {
   ~Win32HidDevice() override {
     reader_.reset();  // the pending read ends before its handle
     CloseHandle(handle_);
+  }
+
+  std::string SerialNumber() override {
+    // The class driver's limit for a string, in bytes.
+    std::array<wchar_t, 127> text{};
+    if (!HidD_GetSerialNumberString(handle_, text.data(), (text.size() - 1) * sizeof(wchar_t)))
+      return {};
+    return win32::ToUtf8(std::wstring_view(text.data(), wcsnlen(text.data(), text.size())));
   }
 
   bool GetAttributes(HidAttributes& attributes) override {
