@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ TEST(HistoryStore, ProgramsAppendingAtOnceLoseNothing) {
       bool ok = store != nullptr;
       for (int n = 0; ok && n < kRecords; ++n)
         ok = store->Append(Record(w * 100 + n, "PASS", 0x0101), &error);
+      if (!ok) std::fprintf(stderr, "writer %d: %s\n", w, error.c_str());
       _exit(ok ? 0 : 1);
     }
     children.push_back(child);

@@ -53,6 +53,8 @@ std::string Text(sqlite3_stmt* statement, int column) {
   return text == nullptr ? "" : reinterpret_cast<const char*>(text);
 }
 
+bool Execute(sqlite3* db, const char* sql);
+
 class SqliteHistory final : public HistoryStore {
  public:
   SqliteHistory(Database db, fs::path path) : db_(std::move(db)), path_(std::move(path)) {}
@@ -95,8 +97,15 @@ class SqliteHistory final : public HistoryStore {
     text(r.verdict);
     text(r.status);
     number(r.durationMs);
-    if (sqlite3_step(s) != SQLITE_DONE) {
+    // Write-locked from the start: an insert that began as a reader would, in WAL mode, fail at
+    // once (no waiting) when another program wrote in between.
+    if (!Execute(db_.get(), "BEGIN IMMEDIATE")) {
       *error = Message(db_.get(), path_);
+      return false;
+    }
+    if (sqlite3_step(s) != SQLITE_DONE || !Execute(db_.get(), "COMMIT")) {
+      *error = Message(db_.get(), path_);
+      Execute(db_.get(), "ROLLBACK");
       return false;
     }
     return true;
