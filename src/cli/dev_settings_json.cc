@@ -12,7 +12,7 @@
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "cli/utf16.h"
-#include "devlib/storage/pvc2.h"
+#include "devlib/ovvidhidcls.h"
 #include "platform/code_page.h"
 
 namespace cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "devlib/storage/pvc2_records.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 

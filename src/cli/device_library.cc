@@ -4,7 +4,6 @@
 #include <string>
 
 #include "devlib/ovvidhidcls.h"
-#include "devlib/transport/hiddev.h"
 
 namespace cli {
 
@@ -22,33 +21,18 @@ DeviceInfo DescribeDevice(int index) {
   info.kind = static_cast<devlib::DeviceKind>(devlib::ovVidHidCls_GetDevKind());
   // The generation the library read at initialisation, which its byte-order rules follow;
   // asking the chip again would only add traffic.
-  if (const devlib::DeviceEntry* slot = devlib::DeviceSlot(index)) {
-    info.variant = slot->XuVariant;
-    info.gen = slot->ChipGen;
+  if (devlib::DeviceAttributes attributes;
+      devlib::ovVidHidCls_Dev_GetAttributes(index, &attributes)) {
+    info.variant = attributes.variant;
+    info.gen = attributes.gen;
   }
   return info;
 }
 
 DeviceIds GetDeviceIds(int index) {
-  DeviceIds ids;
-  // A HID device keeps no path in the table; its attributes carry the IDs.
-  if (static_cast<devlib::DeviceKind>(devlib::ovVidHidCls_GetDevKind()) ==
-      devlib::DeviceKind::HidClass) {
-    devlib::HiddAttributes attributes;
-    const devlib::DeviceEntry* slot = devlib::DeviceSlot(index);
-    if (slot != nullptr && devlib::hiddev_GetAttributes(slot->Handle, &attributes)) {
-      ids.vid = attributes.VendorID;
-      ids.pid = attributes.ProductID;
-    }
-    return ids;
-  }
-  int vid = 0;
-  int pid = 0;
-  if (devlib::ovVidHidCls_Dev_GetVidPid(index, &vid, &pid) == devlib::S_OK) {
-    ids.vid = static_cast<uint16_t>(vid);
-    ids.pid = static_cast<uint16_t>(pid);
-  }
-  return ids;
+  devlib::DeviceAttributes attributes;
+  if (!devlib::ovVidHidCls_Dev_GetAttributes(index, &attributes)) return {};
+  return {attributes.vid, attributes.pid};
 }
 
 std::string FormatIds(const DeviceIds& ids) {

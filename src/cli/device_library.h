@@ -7,8 +7,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "devlib/core/dispatch.h"
-#include "devlib/core/library_state.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 

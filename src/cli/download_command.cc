@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
-#include "devlib/core/maker_vid.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"

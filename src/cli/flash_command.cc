@@ -13,8 +13,7 @@
 #include "cli/job_history.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
-#include "devlib/storage/memory_range.h"
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "platform/file_io.h"
 
 namespace cli {

@@ -1,6 +1,6 @@
 #include "cli/flash_protection.h"
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 

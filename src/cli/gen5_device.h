@@ -7,7 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/device_library.h"
-#include "devlib/storage/pvc2_records.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 

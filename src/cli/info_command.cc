@@ -17,7 +17,6 @@
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "cli/utf16.h"
-#include "devlib/core/boot_queries.h"
 #include "devlib/ovvidhidcls.h"
 
 namespace cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "devlib/core/log.h"
+#include "devlib/ovvidhidcls.h"
 
 namespace cli {
 

@@ -10,7 +10,7 @@
 #include "cli/hex_bytes.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
-#include "devlib/core/maker_vid.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"
 #include "platform/file_io.h"

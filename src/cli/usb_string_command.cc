@@ -12,8 +12,7 @@
 #include "cli/job_history.h"
 #include "cli/utf16.h"
 #include "cli/write_protection.h"
-#include "devlib/core/boot_queries.h"
-#include "devlib/storage/pvc2.h"
+#include "devlib/ovvidhidcls.h"
 #include "platform/code_page.h"
 
 namespace cli {

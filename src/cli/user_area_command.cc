@@ -13,9 +13,6 @@
 #include "cli/job_history.h"
 #include "cli/numbers.h"
 #include "devlib/ovvidhidcls.h"
-#include "devlib/storage/memory_range.h"
-#include "devlib/storage/pvc2.h"
-#include "devlib/storage/sflash.h"
 #include "platform/file_io.h"
 
 namespace cli {

@@ -1,4 +1,6 @@
-// The device library's public entry points. Devices are addressed by their table index 0..23;
+// The device library's public face: the one devlib header the job engine and the front ends
+// include (it brings the records, the flash driver's calls, the log and the mutex with it).
+// The public entry points. Devices are addressed by their table index 0..23;
 // a form without `Dev_` acts on device 0. Status calls return S_OK or E_FAIL, boolean calls 1
 // or 0; outputs are written only on success. Initialisation and close take no lock and belong
 // to one thread; every other call holds the library mutex for its one request.
@@ -8,11 +10,18 @@
 #include <span>
 
 #include "devlib/core/boot_queries.h"
+#include "devlib/core/device_operations.h"
+#include "devlib/core/library_mutex.h"
 #include "devlib/core/library_state.h"
+#include "devlib/core/log.h"
+#include "devlib/core/maker_vid.h"
 #include "devlib/core/requests.h"
 #include "devlib/core/status.h"
 #include "devlib/core/write_protect.h"
+#include "devlib/storage/memory_range.h"
+#include "devlib/storage/pvc2.h"
 #include "devlib/storage/pvc2_records.h"
+#include "devlib/storage/sflash.h"
 
 namespace devlib {
 
@@ -43,6 +52,9 @@ HResult ovVidHidCls_GetVidPid(int* vid, int* pid);
 HResult ovVidHidCls_Dev_GetVidPid(int index, int* vid, int* pid);
 // Where the system finds the device and its USB serial number, as far as its transport tells.
 int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity);
+// Kind, unit variant, recorded generation and USB IDs (0 where they cannot be told), without
+// asking the device.
+int ovVidHidCls_Dev_GetAttributes(int index, DeviceAttributes* attributes);
 
 // Opens the property pages of the first capture filter with the maker's unit; owner is the
 // dialog's window. Nothing is shown where the platform has no property frame.

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/boot_flags.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_idle.h"

@@ -4,8 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "devlib/storage/memory_range.h"
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/eeprom_pieces.h"
 #include "fwjob/flash_idle.h"

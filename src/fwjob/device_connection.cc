@@ -1,6 +1,5 @@
 #include "fwjob/device_connection.h"
 
-#include "devlib/core/boot_queries.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/job_state.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 
 inline constexpr uint32_t kFlashSectorBytes = devlib::kSFlashSectorSize;

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/flash_idle.h"
 #include "fwjob/flash_slot_layout.h"
 #include "fwjob/job_device.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "devlib/core/status.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 
 // Most data bytes of one transfer: the library's I2C request holds 64 bytes, and a write spends

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/progress.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <span>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/progress.h"

@@ -11,10 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "devlib/core/dispatch.h"
-#include "devlib/core/maker_vid.h"
 #include "devlib/ovvidhidcls.h"
-#include "devlib/storage/memory_range.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"

@@ -3,8 +3,6 @@
 #include <array>
 #include <atomic>
 
-#include "devlib/core/dispatch.h"
-#include "devlib/core/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/job_request.h"
@@ -56,6 +54,11 @@ FwBootSource ReadBootSource(int index) {
   }
 }
 
+int Variant(int index) {
+  devlib::DeviceAttributes attributes;
+  return devlib::ovVidHidCls_Dev_GetAttributes(index, &attributes) ? attributes.variant : -1;
+}
+
 }  // namespace
 
 FwBootSource fwjob_ReadBootSource(int index) {
@@ -95,7 +98,7 @@ std::optional<std::vector<int>> fwjob_JobDevices(int requested, std::string* ref
   // One table holds one kind of device; video devices may still answer on different units.
   std::vector<int> others;
   for (int i = 1; i < count; ++i)
-    if (devlib::DeviceSlot(i)->XuVariant != devlib::DeviceSlot(0)->XuVariant) others.push_back(i);
+    if (Variant(i) != Variant(0)) others.push_back(i);
   if (!others.empty()) {
     *refusal = "The USB devices cannot take one job: " + fwjob_DeviceList(others) +
                (others.size() == 1 ? " uses" : " use") + " another extension unit than device 0!";

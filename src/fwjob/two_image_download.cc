@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "devlib/ovvidhidcls.h"
-#include "devlib/storage/sflash.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
 #include "fwjob/progress.h"

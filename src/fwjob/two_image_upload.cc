@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "devlib/storage/sflash.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/flash_idle.h"
 #include "fwjob/job_device.h"
 #include "fwjob/progress.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "devlib/core/library_mutex.h"
+#include "devlib/ovvidhidcls.h"
 #include "platform/code_page.h"
 
 namespace shell {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "devlib/core/maker_vid.h"
+#include "devlib/ovvidhidcls.h"
 #include "fwjob/device_connection.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"

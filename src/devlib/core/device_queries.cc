@@ -117,6 +117,25 @@ int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity) {
   return 1;
 }
 
+int ovVidHidCls_Dev_GetAttributes(int index, DeviceAttributes* attributes) {
+  const DeviceEntry* slot = UsedSlot(index);
+  const TransportOps* ops = TransportFor(g_library.device_kind);
+  if (slot == nullptr || attributes == nullptr || ops == nullptr) return 0;
+  DeviceAttributes found;
+  found.kind = g_library.device_kind;
+  found.variant = slot->XuVariant;
+  found.gen = slot->ChipGen;
+  if (ops->usb_ids != nullptr) {
+    ops->usb_ids(slot->Handle, &found.vid, &found.pid);
+  } else {
+    const VidPid ids = ParseVidPid(slot->DevicePath);
+    found.vid = static_cast<uint16_t>(ids.vid);
+    found.pid = static_cast<uint16_t>(ids.pid);
+  }
+  *attributes = found;
+  return 1;
+}
+
 HResult ovVidHidCls_GetVidPid(int* vid, int* pid) {
   return ovVidHidCls_Dev_GetVidPid(0, vid, pid);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "devlib/core/device_operations.h"
 #include "devlib/core/library_state.h"
 #include "devlib/core/requests.h"
 
@@ -30,16 +31,12 @@ struct TransportOps {
   int (*chip_gen)(void* handle, uint8_t* gen) = nullptr;
   // Null: the table's path and no serial number.
   bool (*identity)(void* handle, DeviceIdentity* identity) = nullptr;
+  // Null: the IDs in the table's path.
+  bool (*usb_ids)(void* handle, uint16_t* vid, uint16_t* pid) = nullptr;
 };
 
 // The operations of a kind; null for a kind outside 1..4.
 const TransportOps* TransportFor(DeviceKind kind);
-
-enum class DeviceOperation { kRegRead, kRegWrite, kI2cRead, kI2cWrite, kSpi, kCustomCommand };
-
-// Whether the transport of the table's device at index carries the operation at all (its kind
-// and, for video class, its unit variant), so a caller can say so before sending anything.
-bool DeviceOffers(int index, DeviceOperation operation);
 
 int DispatchRegRead(void* handle, RegRequest* request);
 int DispatchRegWrite(void* handle, RegRequest* request);

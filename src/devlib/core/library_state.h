@@ -30,6 +30,15 @@ struct DeviceIdentity {
   std::string serial;
 };
 
+// What front ends show of a device of the table.
+struct DeviceAttributes {
+  DeviceKind kind = DeviceKind::None;
+  int variant = 0;  // video class: the extension unit it answers on
+  uint8_t gen = 0;  // as initialisation recorded it; 0 when unknown
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+};
+
 struct DeviceEntry {
   // Video class only: the start of the path the system device enumerator reports, zero-padded.
   std::array<char16_t, kDevicePathChars> DevicePath{};

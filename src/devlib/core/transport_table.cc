@@ -28,6 +28,7 @@ constexpr TransportOps kHidOps{
     .param_write = hidreg_ParamWrite,
     .chip_gen = hidreg_GetChipGen,
     .identity = hiddev_Identity,
+    .usb_ids = hiddev_UsbIds,
 };
 
 // Video class: by the XuVariant of the current device (g_library.current_device). Variant 0 is

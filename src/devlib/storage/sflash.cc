@@ -111,6 +111,10 @@ int sflash_SetProtection(int index, int protect) {
              : 0;
 }
 
+int sflash_WaitIdle(int index) {
+  return sflash_wire::WaitStatus(index, sflash_wire::kStatusBusy, 0) ? 1 : 0;
+}
+
 int sflash_SetWriteEnable(int index, int enable) {
   return enable == 1 ? sflash_WriteEnable(index) : sflash_WriteDisable(index);
 }

@@ -51,6 +51,9 @@ int sflash_SetProtection(int index, int protect);
 // Write enable when enable is 1, otherwise write disable.
 int sflash_SetWriteEnable(int index, int enable);
 
+// Waits (3 s at most) until no program or erase is running; 0 when the part stays busy.
+int sflash_WaitIdle(int index);
+
 // Read-modify-write of any range: every sector the range enters is read, erased and programmed
 // back with the new bytes in place, so bytes outside the range keep their values.
 int sflash_Update(int index, uint32_t address, uint32_t count, const uint8_t* source);

@@ -204,6 +204,14 @@ bool hiddev_Identity(void* handle, DeviceIdentity* identity) {
   return false;
 }
 
+bool hiddev_UsbIds(void* handle, uint16_t* vid, uint16_t* pid) {
+  HiddAttributes attributes;
+  if (!hiddev_GetAttributes(handle, &attributes)) return false;
+  *vid = attributes.VendorID;
+  *pid = attributes.ProductID;
+  return true;
+}
+
 int hiddev_Discover() {
   const int count = hiddev_OpenAll(&g_hid_handle_set);
   g_library.device_count = count;

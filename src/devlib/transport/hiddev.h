@@ -158,5 +158,7 @@ int hiddev_Discover();
 
 // The interface's path and its USB serial number, for a handle of g_hid_handle_set.
 bool hiddev_Identity(void* handle, DeviceIdentity* identity);
+// The interface's VID and PID, from its attributes: a HID path need not carry them.
+bool hiddev_UsbIds(void* handle, uint16_t* vid, uint16_t* pid);
 
 }  // namespace devlib
