@@ -110,7 +110,8 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        std::span<const CommandEntry> extra) {
   GlobalOptions options;
   options.arguments = args;
   CLI::App app("Firmware programming for USB bridge chips.", "pelirow");
@@ -127,8 +128,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   app.add_flag("--bash-completion", bash_completion)->group("");
 
   CommandSet commands;
-  for (const auto& [name, setup] : RegisteredCommands())
-    setup(app, commands);
+  for (const CommandEntry& command : Commands())
+    command.setup(app, commands);
+  for (const CommandEntry& command : extra)
+    command.setup(app, commands);
   // Set after the commands exist, which would inherit it: an unknown word where a command
   // should be is then left over, and gets a message that names it.
   app.allow_extras();

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "cli/commands.h"
 
 namespace cli {
 
 // Runs one command line (args without the program name), printing results on out and
 // messages on err; returns the process exit status.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Tests add commands of their own with extra.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        std::span<const CommandEntry> extra = {});
 
 // main's form: the process's arguments and standard streams.
 int Run(int argc, char** argv);

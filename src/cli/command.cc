@@ -1,19 +1,8 @@
 #include "cli/command.h"
 
-#include <map>
-
 #include "platform/file_io.h"
 
 namespace cli {
-namespace {
-
-// Reached through a function: commands register from static initialisers in other files.
-std::map<std::string, CommandSetup>& Registry() {
-  static std::map<std::string, CommandSetup> registry;
-  return registry;
-}
-
-}  // namespace
 
 int Context::Report(std::string_view message, int status) const {
   err << "pelirow: " << message << '\n';
@@ -47,14 +36,6 @@ const Action* CommandSet::Chosen() const {
     if (command->parsed()) return &action;
   }
   return nullptr;
-}
-
-bool RegisterCommand(std::string name, CommandSetup setup) {
-  return Registry().emplace(std::move(name), setup).second;
-}
-
-std::vector<std::pair<std::string, CommandSetup>> RegisteredCommands() {
-  return {Registry().begin(), Registry().end()};
 }
 
 }  // namespace cli

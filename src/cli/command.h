@@ -1,10 +1,7 @@
-// How a command joins `pelirow`: a file of its own defines a setup function and registers it
-// with a namespace-scope initialiser,
-//
-//   const bool kRegistered = cli::RegisterCommand("image", &SetUpImage);
-//
-// and the setup adds its subcommands, options and actions to each run's parser. Actions run
-// only after the whole line has been parsed, and only the chosen command's.
+// What a command works with: the global options, its context and the run's set of commands. A
+// command's file defines a setup function (listed in cli/commands.h), which adds its
+// subcommands, options and actions to each run's parser. Actions run only after the whole line
+// has been parsed, and only the chosen command's.
 #pragma once
 
 #include <concepts>
@@ -70,13 +67,6 @@ class CommandSet {
 };
 
 using CommandSetup = void (*)(CLI::App& app, CommandSet& commands);
-
-// Adds a top-level command to every run; commands appear in the help in name order. False when
-// the name is taken already.
-bool RegisterCommand(std::string name, CommandSetup setup);
-
-// Every registered command, in name order.
-std::vector<std::pair<std::string, CommandSetup>> RegisteredCommands();
 
 // An option or positional (name without dashes) that takes a number in min..max, decimal or
 // 0x hex; a bad value is a usage error that quotes it.

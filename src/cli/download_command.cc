@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
@@ -50,6 +51,8 @@ int Download(Context& context, const DownloadArgs& args) {
   return RunJob(context, job);
 }
 
+}  // namespace
+
 void SetUpDownload(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<DownloadArgs>();
   CLI::App* download = commands.AddCommand(
@@ -70,7 +73,4 @@ void SetUpDownload(CLI::App& app, CommandSet& commands) {
                      "write the inactive page and switch to it instead of erasing Page_0");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("download", &SetUpDownload);
-
-}  // namespace
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/hex_bytes.h"
@@ -154,6 +155,8 @@ int Erase(Context& context, const FlashArgs& args) {
   return change.Done(status);
 }
 
+}  // namespace
+
 void SetUpFlash(CLI::App& app, CommandSet& commands) {
   CLI::App* flash = commands.AddGroup(app, "flash", "identify, read, write or erase the SPI flash");
 
@@ -189,7 +192,4 @@ void SetUpFlash(CLI::App& app, CommandSet& commands) {
       ->required();
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("flash", &SetUpFlash);
-
-}  // namespace
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 
@@ -154,6 +155,8 @@ int History(Context& context, const HistoryArgs&) {
 
 #endif
 
+}  // namespace
+
 void SetUpHistory(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<HistoryArgs>();
   CLI::App* command = commands.AddCommand(
@@ -173,7 +176,4 @@ void SetUpHistory(CLI::App& app, CommandSet& commands) {
   command->add_flag("--csv", args->csv, "comma-separated values with a header line");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("history", &SetUpHistory);
-
-}  // namespace
 }  // namespace cli

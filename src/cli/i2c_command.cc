@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/hex_bytes.h"
 #include "cli/i2c_limits.h"
@@ -138,6 +139,8 @@ int Write(Context& context, const I2cArgs& args) {
   return status;
 }
 
+}  // namespace
+
 void SetUpI2c(CLI::App& app, CommandSet& commands) {
   CLI::App* i2c = commands.AddGroup(app, "i2c", "read or write a device on the bridge's I2C bus");
 
@@ -167,7 +170,4 @@ void SetUpI2c(CLI::App& app, CommandSet& commands) {
       ->type_name("HEX");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("i2c", &SetUpI2c);
-
-}  // namespace
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 #include "fwjob/crc32.h"
@@ -88,6 +89,8 @@ int Check(Context& context, const CheckArgs& args) {
   return kExitOk;
 }
 
+}  // namespace
+
 void SetUpImage(CLI::App& app, CommandSet& commands) {
   CLI::App* image =
       commands.AddGroup(app, "image", "write or verify the checksum in bytes 0 to 3 of an image");
@@ -108,7 +111,4 @@ void SetUpImage(CLI::App& app, CommandSet& commands) {
   check->add_option("FILE", check_args->file, "the image to check")->required()->type_name("FILE");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("image", &SetUpImage);
-
-}  // namespace
 }  // namespace cli

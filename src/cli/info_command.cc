@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/dev_settings_json.h"
 #include "cli/device_library.h"
 #include "cli/hex_bytes.h"
@@ -197,6 +198,8 @@ int Info(Context& context) {
   return status;
 }
 
+}  // namespace
+
 void SetUpInfo(CLI::App& app, CommandSet& commands) {
   commands.AddCommand(
       app, "info",
@@ -206,7 +209,4 @@ void SetUpInfo(CLI::App& app, CommandSet& commands) {
       [](Context& context) { return Info(context); });
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("info", &SetUpInfo);
-
-}  // namespace
 }  // namespace cli

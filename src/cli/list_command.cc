@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/json_writer.h"
 #include "devlib/ovvidhidcls.h"
@@ -107,13 +108,12 @@ int List(Context& context) {
   return status;
 }
 
+}  // namespace
+
 void SetUpList(CLI::App& app, CommandSet& commands) {
   commands.AddCommand(app, "list",
                       "list the devices: INDEX KIND VARIANT VID:PID gen=G boot=eeprom|flash",
                       [](Context& context) { return List(context); });
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("list", &SetUpList);
-
-}  // namespace
 }  // namespace cli

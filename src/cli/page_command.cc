@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/job_connection.h"
 #include "cli/job_history.h"
@@ -147,6 +148,8 @@ int Set(Context& context, const PageArgs& args) {
   return status;
 }
 
+}  // namespace
+
 void SetUpPage(CLI::App& app, CommandSet& commands) {
   CLI::App* page = commands.AddGroup(
       app, "page", "the active page of the boot memory (--device N, else every device)");
@@ -163,7 +166,4 @@ void SetUpPage(CLI::App& app, CommandSet& commands) {
   AddNumberOption(*set, "PAGE", set_args->page, 0, 1, "0 or 1")->required();
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("page", &SetUpPage);
-
-}  // namespace
 }  // namespace cli

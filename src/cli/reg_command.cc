@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
@@ -70,6 +71,8 @@ int Write(Context& context, const RegArgs& args) {
   return kExitOk;
 }
 
+}  // namespace
+
 void SetUpReg(CLI::App& app, CommandSet& commands) {
   CLI::App* reg = commands.AddGroup(app, "reg", "read or write chip registers");
 
@@ -90,7 +93,4 @@ void SetUpReg(CLI::App& app, CommandSet& commands) {
   AddNumberOption(*write, "LEN", write_args->length, 1, 4, "bytes to write (default 1)");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("reg", &SetUpReg);
-
-}  // namespace
 }  // namespace cli

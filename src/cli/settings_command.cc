@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/dev_settings_json.h"
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
@@ -70,6 +71,8 @@ int Set(Context& context, const SettingsArgs& args) {
       [&] { return devlib::ovVidHidCls_SetDevSettings(index, &settings) == 1; }));
 }
 
+}  // namespace
+
 void SetUpSettings(CLI::App& app, CommandSet& commands) {
   CLI::App* settings =
       commands.AddGroup(app, "settings", "the settings record of a generation-5 chip");
@@ -89,7 +92,4 @@ void SetUpSettings(CLI::App& app, CommandSet& commands) {
   set->add_option("FILE", set_args->file, "the JSON file")->required()->type_name("FILE");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("settings", &SetUpSettings);
-
-}  // namespace
 }  // namespace cli

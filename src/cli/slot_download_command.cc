@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "fwjob/job_request.h"
@@ -40,6 +41,8 @@ int SlotDownload(Context& context, const SlotArgs& args) {
   return RunJob(context, job);
 }
 
+}  // namespace
+
 void SetUpSlotDownload(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<SlotArgs>();
   CLI::App* command = commands.AddCommand(
@@ -57,7 +60,4 @@ void SetUpSlotDownload(CLI::App& app, CommandSet& commands) {
                   "second configuration byte (default 0)");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("slot-download", &SetUpSlotDownload);
-
-}  // namespace
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/hex_bytes.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
@@ -68,6 +69,8 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
   return RunJob(context, job);
 }
 
+}  // namespace
+
 void SetUpTwoImage(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<TwoImageArgs>();
   CLI::App* command = commands.AddCommand(
@@ -88,7 +91,4 @@ void SetUpTwoImage(CLI::App& app, CommandSet& commands) {
                     "erase the whole flash instead of the sectors the image covers");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("two-image", &SetUpTwoImage);
-
-}  // namespace
 }  // namespace cli

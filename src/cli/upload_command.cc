@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
@@ -74,6 +75,8 @@ int Upload(Context& context, const UploadArgs& args) {
   return RunJob(context, job);
 }
 
+}  // namespace
+
 void SetUpUpload(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<UploadArgs>();
   CLI::App* upload = commands.AddCommand(
@@ -92,7 +95,4 @@ void SetUpUpload(CLI::App& app, CommandSet& commands) {
   upload->add_flag("--raw", args->raw, "keep the memory's own first four bytes, no checksum");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("upload", &SetUpUpload);
-
-}  // namespace
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/job_history.h"
@@ -96,6 +97,8 @@ int Set(Context& context, const UsbStringArgs& args) {
   return change.Done(write() ? kExitOk : context.Fail("cannot " + what));
 }
 
+}  // namespace
+
 void SetUpUsbString(CLI::App& app, CommandSet& commands) {
   CLI::App* group = commands.AddGroup(app, "usb-string", "the device's USB string descriptors");
   auto args = std::make_shared<UsbStringArgs>();
@@ -105,7 +108,4 @@ void SetUpUsbString(CLI::App& app, CommandSet& commands) {
   set->add_option("TEXT", args->text, "the new text (UTF-8)")->required()->type_name("TEXT");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("usb-string", &SetUpUsbString);
-
-}  // namespace
 }  // namespace cli

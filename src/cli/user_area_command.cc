@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/device_library.h"
 #include "cli/flash_protection.h"
 #include "cli/gen5_device.h"
@@ -91,6 +92,8 @@ int Write(Context& context, const UserAreaArgs& args) {
       }));
 }
 
+}  // namespace
+
 void SetUpUserArea(CLI::App& app, CommandSet& commands) {
   CLI::App* group = commands.AddGroup(
       app, "user-area", "a generation-5 chip's flash, addressed from its code address");
@@ -116,7 +119,4 @@ void SetUpUserArea(CLI::App& app, CommandSet& commands) {
   write->add_option("FILE", write_args->file, "the bytes to write")->required()->type_name("FILE");
 }
 
-[[maybe_unused]] const bool kRegistered = RegisterCommand("user-area", &SetUpUserArea);
-
-}  // namespace
 }  // namespace cli

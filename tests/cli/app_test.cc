@@ -18,8 +18,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// A command of the test binary only: it registers itself as every command file does, and
-// reports the global options it was given.
+// A command of the test binary only: it reports the global options it was given.
 void SetUpProbe(CLI::App& app, CommandSet& commands) {
   commands.AddCommand(app, "probe", "log a line and show the options", [](Context& context) {
     devlib::Log("probe on device %d\n", context.options.device);
@@ -28,7 +27,7 @@ void SetUpProbe(CLI::App& app, CommandSet& commands) {
     return kExitOk;
   });
 }
-[[maybe_unused]] const bool kProbeRegistered = RegisterCommand("probe", &SetUpProbe);
+constexpr CommandEntry kProbe[] = {{"probe", &SetUpProbe}};
 
 struct Result {
   int status;
@@ -39,7 +38,7 @@ struct Result {
 Result RunLine(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = Run(args, out, err);
+  const int status = Run(args, out, err, kProbe);
   return {status, out.str(), err.str()};
 }
 
@@ -55,7 +54,7 @@ TEST(App, GlobalOptionsReachTheChosenCommand) {
   EXPECT_THAT(result.err, IsEmpty());
 }
 
-TEST(App, HelpListsTheRegisteredCommands) {
+TEST(App, HelpListsTheCommands) {
   const Result result = RunLine({"--help"});
   EXPECT_EQ(result.status, kExitOk);
   EXPECT_THAT(result.out, HasSubstr("image"));
@@ -72,8 +71,10 @@ TEST(App, CompletionAndVersionComeFromTheProgramItself) {
 
   const Result completion = RunLine({"--bash-completion"});
   EXPECT_EQ(completion.status, kExitOk);
-  for (const auto& [name, setup] : RegisteredCommands())
-    EXPECT_THAT(completion.out, HasSubstr("\"" + name + "\") echo")) << name;
+  for (const CommandEntry& command : Commands()) {
+    EXPECT_THAT(completion.out, HasSubstr("\"" + std::string(command.name) + "\") echo"))
+        << command.name;
+  }
   EXPECT_THAT(completion.out, HasSubstr("\"probe\") echo '--help -h'"));
   EXPECT_THAT(completion.out, HasSubstr("\"flash read\")"));
   EXPECT_THAT(completion.out, HasSubstr(" --emulate --trace --log --device --yes --json "));
