@@ -13,9 +13,6 @@
 namespace cli {
 namespace {
 
-constexpr uint16_t kRegStatus = 0x05;
-constexpr uint32_t kBootFromFlash = 0x80;
-
 struct Row {
   DeviceInfo device;
   uint16_t vid = 0;
@@ -30,8 +27,8 @@ Row Describe(int index) {
   row.vid = ids.vid;
   row.pid = ids.pid;
   uint32_t status = 0;
-  if (devlib::ovVidHidCls_Dev_RegRead(index, kRegStatus, 1, &status) == devlib::S_OK) {
-    row.boot_flash = (status & kBootFromFlash) != 0;
+  if (devlib::ovVidHidCls_Dev_RegRead(index, devlib::kRegBootSource, 1, &status) == devlib::S_OK) {
+    row.boot_flash = (status & devlib::kBootFromFlash) != 0;
   }
   return row;
 }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "devlib/core/boot_queries.h"
+#include "devlib/core/chip_registers.h"
 #include "devlib/core/device_operations.h"
 #include "devlib/core/library_mutex.h"
 #include "devlib/core/library_state.h"

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t kRegBootSource = 0x05;
-constexpr uint32_t kBootSourceFlash = 0x80;
 // Between two tries of a read that failed: a device that is gone fails at once, and a loop
 // without a pause would spin through the whole wait.
 constexpr uint32_t kRetryPauseMs = 10;
@@ -47,8 +45,8 @@ FwBootSource ReadBootSource(int index) {
   port::TickTimer timer;
   while (true) {
     uint32_t value = 0;
-    if (devlib::ovVidHidCls_Dev_RegRead(index, kRegBootSource, 1, &value) == devlib::S_OK)
-      return (value & kBootSourceFlash) != 0 ? FwBootSource::kFlash : FwBootSource::kEeprom;
+    if (devlib::ovVidHidCls_Dev_RegRead(index, devlib::kRegBootSource, 1, &value) == devlib::S_OK)
+      return (value & devlib::kBootFromFlash) != 0 ? FwBootSource::kFlash : FwBootSource::kEeprom;
     if (timer.Reached(kEepromRetryMs)) return FwBootSource::kUnknown;
     port::Sleep(kRetryPauseMs);
   }

@@ -10,9 +10,6 @@
 namespace devlib::boot_memory {
 namespace {
 
-constexpr uint16_t kRegBusMode = 6;
-constexpr uint32_t kBusModeEepromBit = 0x04;
-
 // Small enough for the I2C request of every transport that serves a generation-1 EEPROM.
 constexpr size_t kEepromPiece = 16;
 

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <span>
 
+#include "devlib/core/chip_registers.h"
 #include "devlib/core/status.h"
 
 namespace devlib::boot_memory {
 
-inline constexpr uint16_t kRegBootSource = 0x05;
-inline constexpr uint32_t kBootFromFlash = 0x80;  // register 0x05 bit 7
-inline constexpr uint16_t kRegChipVersion = 0x0A;
 inline constexpr uint8_t kEepromAddr = 0xA0;
 inline constexpr uint32_t kEepromSpace = 0x10000;  // a 2-byte word address
 

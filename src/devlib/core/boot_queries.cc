@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "devlib/core/boot_memory.h"
+#include "devlib/core/chip_registers.h"
 #include "devlib/core/library_state.h"
 #include "devlib/ovvidhidcls.h"
 
@@ -16,7 +17,6 @@ using namespace boot_memory;
 
 constexpr uint32_t kConfigByteAt = 0x156;
 constexpr uint32_t kBuildTimeAt = 0x0164;
-constexpr uint16_t kRegFeatures = 0x0C;
 
 bool Slot0Used() {
   const DeviceEntry* slot = DeviceSlot(0);

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "devlib/core/chip_registers.h"
 #include "devlib/core/dispatch.h"
 
 namespace devlib {
 namespace {
 
-constexpr uint32_t kRegister6EepromBit = 0x04;
-
 // Clears bit 2 of register 6 before the EEPROM is reached; a failure leaves it to the transfer.
 void PrepareRegister6(void* handle) {
   RegRequest reg;
-  reg.Index = 6;
+  reg.Index = kRegBusMode;
   reg.Len = 1;
   if (!DispatchRegRead(handle, &reg)) return;
-  reg.Value = reg.Value & 0xFF & ~kRegister6EepromBit;
+  reg.Value = reg.Value & 0xFF & ~kBusModeEepromBit;
   DispatchRegWrite(handle, &reg);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "devlib/core/chip_registers.h"
 #include "devlib/core/discovery.h"
 #include "devlib/core/ks_category.h"
 #include "devlib/core/library_state.h"
@@ -15,8 +16,6 @@ namespace devlib {
 namespace {
 
 using Probe = int (*)(void* handle, RegRequest* request);
-
-constexpr uint16_t kRegChipVersion = 0x0A;
 
 unsigned HandleValue(const void* handle) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle));

@@ -1,13 +1,10 @@
 #include "devlib/core/write_protect.h"
 
+#include "devlib/core/chip_registers.h"
 #include "devlib/ovvidhidcls.h"
 
 namespace devlib {
 namespace {
-
-constexpr uint16_t kRegGpioOut = 0x80;
-constexpr uint16_t kRegGpioIn = 0x84;
-constexpr uint32_t kWriteProtectBit = 0x80;
 
 // The outputs are written from the levels read just before, so no other GPIO output changes;
 // without those levels nothing is written, since a guess would drive every output.

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "devlib/core/chip_registers.h"
 #include "devlib/transport/ks_property.h"
 #include "platform/ks.h"
 
 namespace devlib {
 namespace {
 
-constexpr uint16_t kRegChipVersion = 0x0A;
 // The 8-bit path hands the value back in the payload; more than a u32 cannot be taken.
 constexpr uint8_t kMaxRegBytes = 4;
 
