@@ -1,6 +1,6 @@
-// How many sub-address and data bytes one I2C request can carry on each transport, so that a
-// request too large for the device's reports is refused with a message instead of failing on
-// the wire.
+// Whether one I2C request fits what the device's transport carries (the library's transport table),
+// so that a request too large for the device's reports is refused with a message instead of failing
+// on the wire.
 #pragma once
 
 #include <cstddef>

@@ -151,6 +151,52 @@ TEST_F(EmulatedDevice, EepromWritesPersistInTheStateFolder) {
   }
 }
 
+// Each transport's I2C limits, from its row of the library's table: the largest request passes
+// through to the device and works, one byte more is refused before anything is sent.
+TEST_F(EmulatedDevice, I2cRequestsAreHeldToWhatTheTransportCarries) {
+  const auto hex = [](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i)
+      text += "00";
+    return text.empty() ? std::string("-") : text;
+  };
+  struct Case {
+    const char* device;
+    const char* verb;
+    size_t sub;
+    size_t data;
+    std::string refusal;  // empty: carried to the device
+  };
+  const Case cases[] = {
+      {"hid", "read", 2, 38, ""},
+      {"hid", "read", 2, 39, "39 LEN bytes, 1 to 38 (the HID extended I2C report"},
+      {"hid", "read", 35, 1, "35 sub-address bytes, at most 34"},
+      {"hid", "write", 2, 32, ""},
+      {"hid", "write", 2, 33, "35 sub-address and DATA bytes together, at most 34"},
+      {"uvc", "read", 2, 31, ""},
+      {"uvc", "read", 28, 1, "28 sub-address bytes, at most 27 (the extension unit's I2C"},
+      {"uvc", "write", 2, 26, "28 sub-address and DATA bytes together, at most 27"},
+      {"uvc-vx", "read", 2, 2, ""},
+      {"uvc-vx", "read", 2, 3, "3 LEN bytes, 1 to 2 (the VX5210 unit"},
+      {"vendor", "read", 64, 64, ""},
+      {"vendor", "write", 4, 64, ""},
+      {"bda", "write", 5, 64, "69 sub-address and DATA bytes together, at most 68 (the property"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.device) + " " + c.verb + " " + std::to_string(c.sub) +
+                             "+" + std::to_string(c.data);
+    const std::string last = std::string(c.verb) == "read" ? std::to_string(c.data) : hex(c.data);
+    const ProcessResult run =
+        RunPelirow({"--emulate", c.device, "i2c", c.verb, "0xa0", hex(c.sub), last});
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.status, 0) << what << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.status, 2) << what;
+      EXPECT_THAT(run.err, HasSubstr(c.refusal)) << what;
+    }
+  }
+}
+
 TEST_F(EmulatedDevice, ARegisterWriteTakesTheFormOfTheDeviceItAddresses) {
   // Device 0 is of the first generation; device 1 refuses that generation's 8-bit forms.
   const ProcessResult run = RunPelirow({"--emulate", "hid", "--emulate", "hid,gen=5", "--device",

@@ -33,6 +33,8 @@ struct TransportOps {
   bool (*identity)(void* handle, DeviceIdentity* identity) = nullptr;
   // Null: the IDs in the table's path.
   bool (*usb_ids)(void* handle, uint16_t* vid, uint16_t* pid) = nullptr;
+  I2cLimits i2c_read_limits;
+  I2cLimits i2c_write_limits;
 };
 
 // The operations of a kind; null for a kind outside 1..4.

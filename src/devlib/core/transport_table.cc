@@ -6,6 +6,7 @@
 #include "devlib/transport/hiddev.h"
 #include "devlib/transport/hidreg.h"
 #include "devlib/transport/hidreq.h"
+#include "devlib/transport/ks_property.h"
 #include "devlib/transport/vendks.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_vx.h"
@@ -29,6 +30,11 @@ constexpr TransportOps kHidOps{
     .chip_gen = hidreg_GetChipGen,
     .identity = hiddev_Identity,
     .usb_ids = hiddev_UsbIds,
+    .i2c_read_limits = {kExtendedReadMaxSubAddr, 1, kMaxExtendedReplyCount,
+                        kExtendedReadMaxSubAddr + kMaxExtendedReplyCount,
+                        "the HID extended I2C report"},
+    .i2c_write_limits = {kExtendedWriteMaxBytes, 0, kExtendedWriteMaxBytes, kExtendedWriteMaxBytes,
+                         "the HID extended I2C report"},
 };
 
 // Video class: by the XuVariant of the current device (g_library.current_device). Variant 0 is
@@ -61,7 +67,23 @@ constexpr TransportOps kVideoClassOps{
     .custom_cmd_read = vidxu_Custom_CMD_Read,
     .custom_cmd_write = vidxu_Custom_CMD_Write,
     .chip_gen = vidxu_GetChipGen,
+    // The maker's unit; the VX5210 unit's rows are kVxI2cLimits.
+    .i2c_read_limits = {kXuI2cExMaxBytes, 1, kXuI2cExMaxReadData,
+                        kXuI2cExMaxBytes + kXuI2cExMaxReadData, "the extension unit's I2C control"},
+    .i2c_write_limits = {kXuI2cExMaxBytes, 0, kXuI2cExMaxBytes, kXuI2cExMaxBytes,
+                         "the extension unit's I2C control"},
 };
+
+// The VX5210 unit's I2C command: one or two data bytes behind an address of at most two.
+constexpr I2cLimits kVxI2cLimits{kVxMaxSubAddr, 1, kVxMaxI2cData, kVxMaxSubAddr + kVxMaxI2cData,
+                                 "the VX5210 unit"};
+
+// The property sets: sub-address and data in request records of 64 bytes each; a write sends
+// both in one payload.
+constexpr I2cLimits kKsI2cReadLimits{kRequestBytes, 1, kRequestBytes, 2 * kRequestBytes,
+                                     "the property set's payload"};
+constexpr I2cLimits kKsI2cWriteLimits{kRequestBytes, 0, kRequestBytes, kKsPayloadBytes,
+                                      "the property set's payload"};
 
 // The KS property-set kinds: no custom commands, parameters or chip id; BDA has no SPI either.
 constexpr TransportOps kVendorVideoOps{
@@ -71,6 +93,8 @@ constexpr TransportOps kVendorVideoOps{
     .i2c_write = vendks_I2cWrite,
     .spi_cmd_read = vendks_SpiCmdRead,
     .spi_cmd_write = vendks_SpiCmdWrite,
+    .i2c_read_limits = kKsI2cReadLimits,
+    .i2c_write_limits = kKsI2cWriteLimits,
 };
 
 constexpr TransportOps kBdaOps{
@@ -78,6 +102,8 @@ constexpr TransportOps kBdaOps{
     .reg_write = bdaks_RegWrite,
     .i2c_read = bdaks_I2cRead,
     .i2c_write = bdaks_I2cWrite,
+    .i2c_read_limits = kKsI2cReadLimits,
+    .i2c_write_limits = kKsI2cWriteLimits,
 };
 
 }  // namespace
@@ -96,6 +122,18 @@ const TransportOps* TransportFor(DeviceKind kind) {
       break;
   }
   return nullptr;
+}
+
+bool DeviceI2cLimits(int index, bool write, I2cLimits* limits) {
+  const DeviceEntry* slot = DeviceSlot(index);
+  const TransportOps* ops = TransportFor(g_library.device_kind);
+  if (slot == nullptr || slot->Handle == nullptr || ops == nullptr) return false;
+  if (g_library.device_kind == DeviceKind::VideoClass && slot->XuVariant != 0) {
+    *limits = kVxI2cLimits;
+  } else {
+    *limits = write ? ops->i2c_write_limits : ops->i2c_read_limits;
+  }
+  return true;
 }
 
 bool DeviceOffers(int index, DeviceOperation operation) {

@@ -16,6 +16,15 @@ inline constexpr uint8_t kHidReportExtended = 0x97;
 inline constexpr size_t kHidCommandBytes = 4;
 inline constexpr size_t kHidDataBytes = 40;
 
+// What one I2C request carries: the extended read report 6 bytes around the sub-address and its
+// reply 39 data bytes after the count; the extended write 6 bytes around sub-address and data.
+inline constexpr size_t kExtendedReadMaxSubAddr = 34;
+inline constexpr size_t kExtendedReadMaxData = 39;
+// Reply byte 0 of an extended read, the count of bytes the device returned, is at most 38: a
+// read of 39 never succeeds.
+inline constexpr uint8_t kMaxExtendedReplyCount = 0x26;
+inline constexpr size_t kExtendedWriteMaxBytes = 34;
+
 // Asks the chip id; gen is 1 when the exchange fails.
 int hidreg_GetChipGen(void* handle, uint8_t* gen);
 int hidreg_RegRead(void* handle, RegRequest* request);

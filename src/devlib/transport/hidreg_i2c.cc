@@ -14,16 +14,10 @@ using hid_reports::Builder;
 using hid_reports::Command;
 using hid_reports::Report;
 
-// What fits: the extended read report carries 6 bytes around the sub-address and its reply 39
-// data bytes after the count; the extended write carries 6 bytes around sub-address and data,
-// the legacy write 3, and a legacy read takes the whole 40-byte reply.
-constexpr size_t kExtendedReadMaxSubAddr = 34;
-constexpr size_t kExtendedReadMaxData = 39;
-constexpr size_t kExtendedWriteMaxBytes = 34;
+// The legacy write carries 3 bytes around sub-address and data, and a legacy read takes the
+// whole 40-byte reply.
 constexpr size_t kLegacyWriteMaxBytes = 37;
 constexpr size_t kLegacyReadMaxData = 40;
-// Reply byte 0 of an extended read: the count of bytes the device returned.
-constexpr uint8_t kMaxExtendedReplyCount = 0x26;
 
 uint8_t Bit4Flag(const I2cRequest& request) {
   return static_cast<uint8_t>((request.Flags >> 4) & 1);

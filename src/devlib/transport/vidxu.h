@@ -35,6 +35,10 @@ enum XuSelector : uint8_t {
 // The fixed length of the 32-byte controls, and the longest variable-length set.
 inline constexpr size_t kXuBlockBytes = 32;
 inline constexpr size_t kXuMaxVariableBytes = 64;
+// The extended I2C controls: sub-address and data of a write, or the sub-address of a read,
+// behind a 5-byte header in one block; a read's reply holds the data after a count byte.
+inline constexpr size_t kXuI2cExMaxBytes = kXuBlockBytes - 5;
+inline constexpr size_t kXuI2cExMaxReadData = kXuBlockBytes - 1;
 
 // One KSP_NODE request (KSPROPERTY_TYPE_GET or _SET with _TOPOLOGY); 1 when KsProperty
 // succeeds. data is what a set sends or a get fills.

@@ -14,8 +14,9 @@ namespace {
 // The extended controls: 0x00, DevAddr, flag, SubAddrLen, sub-address, DataLen, data; a read's
 // reply is a count byte and at most 31 data bytes.
 constexpr size_t kExHeader = 5;
-constexpr size_t kExMaxBytes = kXuBlockBytes - kExHeader;  // 27
-constexpr size_t kExMaxReadData = kXuBlockBytes - 1;       // 31
+constexpr size_t kExMaxBytes = kXuI2cExMaxBytes;
+constexpr size_t kExMaxReadData = kXuI2cExMaxReadData;
+static_assert(kExMaxBytes == kXuBlockBytes - kExHeader);
 constexpr size_t kLegacyHeader = 3;
 constexpr size_t kLegacyMaxReadData = kXuMaxVariableBytes;
 
