@@ -14,6 +14,7 @@
 #include "devlib/core/requests.h"
 #include "devlib/storage/pvc2.h"
 #include "pvc2_fixture.h"
+#include "support/bytes.h"
 
 namespace devlib_test {
 namespace {
@@ -22,7 +23,7 @@ using devlib::DeviceConfigState;
 using devlib::DevSettings;
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 class Pvc2Test : public SFlashTest {
  protected:

@@ -13,6 +13,7 @@
 #include "emu/flash_catalog.h"
 #include "platform/clock.h"
 #include "sflash_fixture.h"
+#include "support/bytes.h"
 
 namespace devlib_test {
 namespace {
@@ -20,16 +21,11 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 constexpr const char* kGetInfo = "[ovVidHidCls_SPI_Flash_GetInfo] ";
 
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed);
-  return bytes;
-}
+using testing_support::Pattern;
 
 // The first 64 KiB of the part (the whole of the smallest) get a pattern; the rest stays erased.
 void Fill(emu::SpiFlash& flash, uint8_t seed) {

@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "devlib/core/status.h"
+#include "support/bytes.h"
 
 namespace devlib_test {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 using Lines = std::vector<std::string>;
 
 // Each byte as " xx", the way a trace line lists its data.
 inline std::string Hex(std::span<const uint8_t> bytes) {
-  std::string out;
-  char text[4];
-  for (const uint8_t byte : bytes) {
-    std::snprintf(text, sizeof text, " %02x", byte);
-    out += text;
-  }
-  return out;
+  return testing_support::HexBytes(bytes);
 }
 
 inline Bytes Counting(uint8_t first, size_t n) {

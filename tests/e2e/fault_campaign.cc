@@ -12,6 +12,7 @@
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/flash_slot_layout.h"
+#include "support/bytes.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +20,7 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 constexpr size_t kEepromBytes = 32 * 1024;  // the emulator's default parts
 constexpr size_t kFlashBytes = 512 * 1024;

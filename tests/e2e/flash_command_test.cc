@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/pelirow_process.h"
+#include "support/bytes.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -17,25 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testing_support::Bytes;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
-using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kFlashBytes = 512 * 1024;  // the default part, WinBond 20X40
 
-Bytes Pattern(size_t size) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
-  return bytes;
-}
+using testing_support::Pattern;
 
 class FlashCommandTest : public ::testing::Test {
  protected:
   FlashCommandTest() {
     state = dir.path() / "dev";
     fs::create_directory(state);
-    WriteFileBytes(state / "flash.bin", Pattern(kFlashBytes));
+    WriteFileBytes(state / "flash.bin", Pattern(kFlashBytes, 0));
   }
 
   ProcessResult Run(std::vector<std::string> args) {
@@ -58,7 +54,7 @@ TEST_F(FlashCommandTest, WriteThenReadRoundTripKeepsEveryOtherByte) {
   const ProcessResult write = Run({"--trace", trace, "flash", "write", "0x0ff8", File("in.bin")});
   ASSERT_EQ(write.status, 0) << write.err;
   EXPECT_EQ(write.out, "");
-  Bytes expected = Pattern(kFlashBytes);
+  Bytes expected = Pattern(kFlashBytes, 0);
   std::copy(data.begin(), data.end(), expected.begin() + 0x0FF8);
   const Bytes flash = Flash();
   ASSERT_EQ(flash.size(), kFlashBytes);
@@ -111,7 +107,7 @@ TEST_F(FlashCommandTest, BadInputIsRefusedAndChangesNothing) {
     EXPECT_THAT(result.err, HasSubstr(message));
     EXPECT_FALSE(fs::exists(File("out.bin")));
   }
-  EXPECT_TRUE(Flash() == Pattern(kFlashBytes));
+  EXPECT_TRUE(Flash() == Pattern(kFlashBytes, 0));
 
   // A part that never identifies is a failed device operation.
   const ProcessResult id = RunPelirow({"--emulate", "hid,boot=flash,flash=ffffff", "flash", "id"});

@@ -16,6 +16,7 @@
 
 #include "e2e/pelirow_process.h"
 #include "fwjob/crc32.h"
+#include "support/bytes.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)

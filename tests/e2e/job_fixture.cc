@@ -6,17 +6,11 @@
 #include <sstream>
 
 #include "fwjob/crc32.h"
+#include "support/bytes.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
-
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed * 31);
-  return bytes;
-}
 
 Bytes Firmware(size_t size, uint8_t seed) {
   Bytes image = Pattern(size, seed);

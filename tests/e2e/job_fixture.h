@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "e2e/pelirow_process.h"
+#include "support/bytes.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 inline constexpr size_t kEepromBytes = 32 * 1024;  // the emulator's default part
 inline constexpr size_t kFlashBytes = 512 * 1024;  // its default flash, ef3013
 
-// Bytes that differ from their neighbours and from another seed's.
-Bytes Pattern(size_t size, uint8_t seed);
+using testing_support::Pattern;
 // A firmware image of size bytes with its checksum in bytes 0 to 3.
 Bytes Firmware(size_t size, uint8_t seed);
 // Puts the checksum of bytes 4 on into bytes 0 to 3.

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "emu/device_registry.h"
+#include "support/bytes.h"
 #include "support/temp_dir.h"
 
 namespace port {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 TEST(EmulationSession, HidBackendFollowsTheRegistry) {
   std::string error;

@@ -9,10 +9,11 @@
 
 #include "emu/emulated_device.h"
 #include "platform/virtual_clock.h"
+#include "support/bytes.h"
 
 namespace emu {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 class HidBridge {
  public:

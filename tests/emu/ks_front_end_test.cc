@@ -11,11 +11,12 @@
 #include "emu/device_string.h"
 #include "emu/emulated_device.h"
 #include "platform/virtual_clock.h"
+#include "support/bytes.h"
 
 namespace emu {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 Bytes Le32s(std::initializer_list<uint32_t> words, size_t size) {
   Bytes body(size, 0);

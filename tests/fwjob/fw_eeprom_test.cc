@@ -15,19 +15,15 @@
 #include "fwjob/job_device.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
+#include "support/bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 constexpr uint64_t kMs = 1000;  // virtual clock microseconds
 
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
+using testing_support::Pattern;
 
 Bytes Memory(emu::Chip& chip, uint32_t offset, size_t count) {
   const auto memory = chip.eeprom().memory();

@@ -11,22 +11,18 @@
 #include "emulated_bridges.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
+#include "support/bytes.h"
 #include "support/recording_window.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 using testing_support::PostedMessage;
 
 constexpr uint32_t kSector = 4096;
 constexpr uint32_t kCapacity = 512 * 1024;  // the default emulated part, 256-byte pages
 
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(seed + i * 13);
-  return bytes;
-}
+using testing_support::Pattern;
 
 PostedMessage Progress(uint16_t code, intptr_t value) {
   return {WM_FW_PROGRESS, code, value};

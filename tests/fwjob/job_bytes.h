@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "fwjob/crc32.h"
+#include "support/bytes.h"
 
 namespace fwjob_test {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 // Puts the CRC-32 of bytes 4 on into bytes 0 to 3.
 inline void Stamp(Bytes& image) {

@@ -20,6 +20,7 @@
 #include "fwjob/progress.h"
 #include "fwjob/workers.h"
 #include "job_bytes.h"
+#include "support/bytes.h"
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
 
@@ -35,13 +36,7 @@ inline Posted DeviceResult(uint8_t finalCode, uint8_t index = 0,
   return {PROG_DEVICE_RESULT, FwDeviceResult{index, finalCode, protect}.Value()};
 }
 
-// Bytes that differ from their neighbours and from every other seed's.
-inline Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<uint8_t>(seed + i * 13 + (i >> 8));
-  return bytes;
-}
+using testing_support::Pattern;
 
 class WorkerTest : public EmulatedBridgesTest {
  protected:

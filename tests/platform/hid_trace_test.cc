@@ -1,4 +1,5 @@
 #include "platform/hid_trace.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace port {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 TEST(HidTraceTest, LineFormats) {
   const Bytes command{0x00, 0x12, 0x01, 0x00};

@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "platform/hid_descriptor_fixtures.h"
+#include "support/bytes.h"
 
 namespace port {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 // A vendor-defined bridge interface: feature reports 0x87 (4 bytes), 0x93 and 0x97 (40 bytes).
 const Bytes kBridgeDescriptor = {

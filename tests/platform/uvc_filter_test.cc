@@ -19,11 +19,12 @@
 #include "platform/linux/uvc_control.h"
 #include "platform/linux/uvc_enumerate.h"
 #include "platform/uvc_descriptor_fixtures.h"
+#include "support/bytes.h"
 
 namespace port {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 constexpr int kDescriptorsFd = 3;
 constexpr int kVideoFd = 7;

@@ -9,11 +9,12 @@
 
 #include "platform/ks.h"
 #include "platform/uvc_descriptor_fixtures.h"
+#include "support/bytes.h"
 
 namespace port {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 // As lsusb prints guidExtensionCode.
 constexpr Guid kMicrodiaUnit4{

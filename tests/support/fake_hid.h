@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "platform/hid.h"
+#include "support/bytes.h"
 
 namespace testing_support {
 
-using Bytes = std::vector<uint8_t>;
+using testing_support::Bytes;
 
 enum class HidTransferKind { kSetFeature, kGetFeature, kSetOutput, kGetInput };
 
