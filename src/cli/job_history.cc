@@ -63,24 +63,28 @@ const char* MemoryName(FwBootSource source) {
 
 }  // namespace
 
+DeviceSnapshot SnapshotDevice(int index) {
+  DeviceSnapshot device;
+  device.index = index;
+  if (devlib::DeviceAttributes attributes;
+      devlib::ovVidHidCls_Dev_GetAttributes(index, &attributes)) {
+    device.kind = DeviceKindName(attributes.kind);
+    device.variant = attributes.variant;
+    device.gen = attributes.gen;
+    device.vid = attributes.vid;
+    device.pid = attributes.pid;
+  }
+  if (devlib::DeviceIdentity identity; devlib::ovVidHidCls_Dev_GetIdentity(index, &identity)) {
+    device.path = Utf8FromUtf16(identity.path);
+    device.serial = std::move(identity.serial);
+  }
+  return device;
+}
+
 std::vector<DeviceSnapshot> SnapshotDevices() {
   std::vector<DeviceSnapshot> devices;
-  for (int i = 0; i < devlib::ovVidHidCls_GetDevCount(); ++i) {
-    DeviceSnapshot device;
-    device.index = i;
-    const DeviceInfo info = DescribeDevice(i);
-    device.kind = DeviceKindName(info.kind);
-    device.variant = info.variant;
-    device.gen = info.gen;
-    const DeviceIds ids = GetDeviceIds(i);
-    device.vid = ids.vid;
-    device.pid = ids.pid;
-    if (devlib::DeviceIdentity identity; devlib::ovVidHidCls_Dev_GetIdentity(i, &identity)) {
-      device.path = Utf8FromUtf16(identity.path);
-      device.serial = std::move(identity.serial);
-    }
-    devices.push_back(std::move(device));
-  }
+  for (int i = 0; i < devlib::ovVidHidCls_GetDevCount(); ++i)
+    devices.push_back(SnapshotDevice(i));
   return devices;
 }
 
@@ -161,11 +165,11 @@ void RecordJob(const Context& context, const JobDescription& job, const JobOutco
 }
 
 MemoryChange::MemoryChange(const Context& context, JobDescription job, int index)
-    : context_(context), job_(std::move(job)), index_(index), reported_(context.reported.size()) {
-  for (DeviceSnapshot& device : SnapshotDevices()) {
-    if (device.index == index) device_ = std::move(device);
-  }
-}
+    : context_(context),
+      job_(std::move(job)),
+      index_(index),
+      device_(SnapshotDevice(index)),
+      reported_(context.reported.size()) {}
 
 int MemoryChange::Done(int status) {
 #ifdef PELIROW_HAS_HISTORY
@@ -173,8 +177,7 @@ int MemoryChange::Done(int status) {
                       std::chrono::steady_clock::now() - started_)
                       .count();
   history::JobRecord record = CommonRecord(context_, job_, ms);
-  if (device_) Describe(*device_, &record);
-  record.device = index_;
+  Describe(device_, &record);
   record.memory = job_.memory.empty() ? MemoryName(fwjob_LastBootSource(index_)) : job_.memory;
   record.verdict = status == kExitOk ? "PASS" : "NG";
   if (status == kExitOk) {

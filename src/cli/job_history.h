@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@ struct DeviceSnapshot {
   int gen = 0;
 };
 
+DeviceSnapshot SnapshotDevice(int index);
 std::vector<DeviceSnapshot> SnapshotDevices();
 
 struct JobDescription {
@@ -49,8 +49,8 @@ class MemoryChange {
   const Context& context_;
   JobDescription job_;
   int index_;
-  std::optional<DeviceSnapshot> device_;  // taken before the change: the device may go
-  size_t reported_;                       // the context's messages before the change
+  DeviceSnapshot device_;  // taken before the change: the device may go
+  size_t reported_;        // the context's messages before the change
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

@@ -16,7 +16,6 @@
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/active_page.h"
 #include "fwjob/eeprom_layout.h"
-#include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
 #include "fwjob/job_targets.h"
@@ -104,21 +103,21 @@ int SetOn(const Context& context, int index, const PageArgs& args) {
     return context.Fail(OnDevice(index, "cannot read the boot source"));
   const bool flash = source == FwBootSource::kFlash;
   if (flash) {
-    const bool written = FwFlash_SetActivePage(args.layout, args.page);
+    const bool written = Fw_SetActivePageOf(true, args.layout, args.page);
     FwFlash_Protect();
     if (!written) return context.Fail(OnDevice(index, "cannot write the boot header"));
   } else {
     devlib::WriteProtectLift lift(index);
     if (lift.lifted() != devlib::WriteProtectStep::kDone)
       return context.Fail(OnDevice(index, LiftFailure(lift.lifted())));
-    const bool written = FwEeprom_SetActivePage(args.layout, args.page);
+    const bool written = Fw_SetActivePageOf(false, args.layout, args.page);
     int status = written ? kExitOk : context.Fail(OnDevice(index, "cannot write the boot header"));
     if (lift.Restore() != devlib::WriteProtectStep::kDone)
       status = context.Fail(OnDevice(index, RestoreFailure(lift.Restore())));
     if (status != kExitOk) return status;
   }
   uint8_t page = 0;
-  if (!(flash ? FwFlash_GetActivePage(&page) : FwEeprom_GetActivePage(&page)))
+  if (!Fw_GetActivePageOf(flash, &page))
     return context.Fail(OnDevice(index, "cannot read the boot header back"));
   if (page != args.page) {
     return context.Fail(

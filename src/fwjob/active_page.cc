@@ -10,13 +10,22 @@
 
 bool Fw_GetActivePage(uint8_t* page) {
   if (!g_fwJobState.g_device) return false;
-  return fwjob_BootsFromFlash() ? FwFlash_GetActivePage(page) : FwEeprom_GetActivePage(page);
+  return Fw_GetActivePageOf(fwjob_BootsFromFlash(), page);
 }
 
 bool Fw_SetActivePage(uint8_t layout, uint8_t page) {
   if (!g_fwJobState.g_device) return false;
-  return fwjob_BootsFromFlash() ? FwFlash_SetActivePage(layout, page)
-                                : FwEeprom_SetActivePage(layout, page);
+  return Fw_SetActivePageOf(fwjob_BootsFromFlash(), layout, page);
+}
+
+bool Fw_GetActivePageOf(bool flash, uint8_t* page) {
+  if (!g_fwJobState.g_device) return false;
+  return flash ? FwFlash_GetActivePage(page) : FwEeprom_GetActivePage(page);
+}
+
+bool Fw_SetActivePageOf(bool flash, uint8_t layout, uint8_t page) {
+  if (!g_fwJobState.g_device) return false;
+  return flash ? FwFlash_SetActivePage(layout, page) : FwEeprom_SetActivePage(layout, page);
 }
 
 bool Fw_GetValidActivePage(std::optional<uint8_t>* page) {

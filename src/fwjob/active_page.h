@@ -8,6 +8,10 @@
 // boot-source bit.
 bool Fw_GetActivePage(uint8_t* page);
 bool Fw_SetActivePage(uint8_t layout, uint8_t page);
+// The same on the memory the caller names (true: the flash), for callers that read the boot
+// source themselves.
+bool Fw_GetActivePageOf(bool flash, uint8_t* page);
+bool Fw_SetActivePageOf(bool flash, uint8_t layout, uint8_t page);
 
 // The active page when the boot header is valid (its signature is the boot signature), nullopt
 // when it is not; false when it or the boot source cannot be read.

@@ -192,8 +192,9 @@ bool hiddev_ReadOverlapped(void* handle, void* event, std::span<uint8_t> buffer)
 }
 
 bool hiddev_Identity(void* handle, DeviceIdentity* identity) {
+  if (handle == nullptr) return false;
   for (size_t i = 0; i < g_hid_handle_set.Count && i < kMaxHidDevices; ++i) {
-    if (g_hid_handle_set.Handle[i] != handle || handle == nullptr) continue;
+    if (g_hid_handle_set.Handle[i] != handle) continue;
     const auto& path = g_hid_handle_set.DevicePath[i];
     const auto end = std::find(path.begin(), path.end(), '\0');
     // Interface paths are ASCII on every system.
