@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"
 #include "fwjob/fw_flash.h"
@@ -33,11 +33,11 @@ double CpuMs() {
 
 // A checksummed image of size bytes in the job state, as a start operation leaves it.
 void LoadImage(size_t size, uint8_t layout) {
-  FwJobState& s = g_fwJobState;
+  fwjob::FwJobState& s = fwjob::g_fwJobState;
   s.image.fill(0);
   for (size_t i = 4; i < size; ++i)
     s.image[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
-  const uint32_t crc = fwjob_Crc32(0, s.image.data() + 4, size - 4);
+  const uint32_t crc = fwjob::fwjob_Crc32(0, s.image.data() + 4, size - 4);
   for (int i = 0; i < 4; ++i)
     s.image[i] = static_cast<uint8_t>(crc >> (8 * i));
   s.imageSize = static_cast<int32_t>(size);
@@ -47,8 +47,8 @@ void LoadImage(size_t size, uint8_t layout) {
   s.notifyWnd = nullptr;  // progress dropped: the cost measured is the job's own
 }
 
-void RunDownload(benchmark::State& state, const std::string& device, FwWorkerFn worker, size_t size,
-                 uint8_t layout) {
+void RunDownload(benchmark::State& state, const std::string& device, fwjob::FwWorkerFn worker,
+                 size_t size, uint8_t layout) {
   std::string error;
   const std::string device_strings[] = {device};
   std::unique_ptr<port::EmulationSession> session =
@@ -76,7 +76,7 @@ void RunDownload(benchmark::State& state, const std::string& device, FwWorkerFn 
   }
   devlib::ovVidHidCls_UnInit();
   session->Finish(nullptr);
-  ResetFwJobStateForTest();
+  fwjob::ResetFwJobStateForTest();
   if (runs == 0) return;
   const double deviceMs = static_cast<double>(deviceUs) / 1e3 / static_cast<double>(runs);
   const double hostMs = cpuMs / static_cast<double>(runs);
@@ -87,12 +87,12 @@ void RunDownload(benchmark::State& state, const std::string& device, FwWorkerFn 
 }
 
 void BM_EepromDownload4KiB(benchmark::State& state) {
-  RunDownload(state, "hid,eeprom=4k,timing=usb-fs", &BootDownloadEepromWorker, 4096, 1);
+  RunDownload(state, "hid,eeprom=4k,timing=usb-fs", &fwjob::BootDownloadEepromWorker, 4096, 1);
 }
 
 void BM_FlashDownload64KiB(benchmark::State& state) {
   // Layout 9 sets no size limit; the erasing flash download needs no layout.
-  RunDownload(state, "hid,boot=flash,timing=usb-fs", &BootDownloadFlashWorker, 65536, 9);
+  RunDownload(state, "hid,boot=flash,timing=usb-fs", &fwjob::BootDownloadFlashWorker, 65536, 9);
 }
 
 // Device time of one whole job (lift, download, restore on every bridge) on count bridges.
@@ -104,19 +104,19 @@ double GangDeviceMs(size_t count, std::string* error) {
   if (devlib::ovVidHidCls_Init() == 1 &&
       devlib::ovVidHidCls_GetDevCount() == static_cast<int>(count)) {
     LoadImage(4096, 1);
-    FwJobPlan plan;
+    fwjob::FwJobPlan plan;
     for (size_t i = 0; i < count; ++i)
-      plan.targets.push_back({static_cast<int>(i), FwWorker::BootDownloadEeprom});
+      plan.targets.push_back({static_cast<int>(i), fwjob::FwWorker::BootDownloadEeprom});
     plan.liftWriteProtect = true;
     const uint64_t before = session->clock()->ElapsedUs();
-    fwjob_RunJob(plan);
+    fwjob::fwjob_RunJob(plan);
     ms = static_cast<double>(session->clock()->ElapsedUs() - before) / 1e3;
   } else {
     *error = "the bridges were not all found";
   }
   devlib::ovVidHidCls_UnInit();
   session->Finish(nullptr);
-  ResetFwJobStateForTest();
+  fwjob::ResetFwJobStateForTest();
   return ms;
 }
 

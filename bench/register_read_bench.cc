@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devlib/core/library_mutex.h"
-#include "devlib/core/status.h"
+#include "devlib/base/library_mutex.h"
+#include "devlib/base/status.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/hiddev.h"
 #include "devlib/transport/hidreg.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/storage/sflash.h"
 #include "platform/emulated/emulation_session.h"

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "devlib/core/library_mutex.h"
+#include "devlib/base/library_mutex.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/hid.h"
 #include "platform/ks.h"

@@ -71,22 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> image = std::span(data, size).subspan(2);
 
   const bool ok = image.size() >= 4 && ReferenceCrc(image.subspan(4)) == Le32(image);
-  Check(fwjob_CheckImage(image.data(), image.size()) == ok);
+  Check(fwjob::fwjob_CheckImage(image.data(), image.size()) == ok);
 
   const size_t split = (data[0] & 0x7F) % (image.size() + 1);
-  const uint32_t head = fwjob_Crc32(0, image.data(), split);
-  Check(fwjob_Crc32(head, image.data() + split, image.size() - split) == ReferenceCrc(image));
+  const uint32_t head = fwjob::fwjob_Crc32(0, image.data(), split);
+  Check(fwjob::fwjob_Crc32(head, image.data() + split, image.size() - split) ==
+        ReferenceCrc(image));
 
   if (image.size() >= 4) {
     std::vector<uint8_t> stamped(image.begin(), image.end());
-    const uint32_t crc = fwjob_Crc32(0, stamped.data() + 4, stamped.size() - 4);
+    const uint32_t crc = fwjob::fwjob_Crc32(0, stamped.data() + 4, stamped.size() - 4);
     for (int i = 0; i < 4; ++i)
       stamped[static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
-    Check(fwjob_CheckImage(stamped.data(), stamped.size()));
+    Check(fwjob::fwjob_CheckImage(stamped.data(), stamped.size()));
   }
 
   const std::string& path = file.Hold(image);
-  if ((data[0] & 0x80) != 0) Check(fwjob_CheckFile(path.c_str()) == ok);
+  if ((data[0] & 0x80) != 0) Check(fwjob::fwjob_CheckFile(path.c_str()) == ok);
   const size_t limit = size_t{data[1]} * 16;
   std::string error;
   const std::optional<std::vector<uint8_t>> read = port::ReadInputFile(path, limit, "", &error);

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "devlib/core/boot_queries.h"
-#include "devlib/core/library_mutex.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
-#include "devlib/core/write_protect.h"
+#include "devlib/base/library_mutex.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
+#include "devlib/boot/boot_queries.h"
+#include "devlib/boot/write_protect.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/storage/sflash.h"
 #include "devlib/storage/sflash_wire.h"

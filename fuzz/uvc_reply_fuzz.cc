@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/xu_variants.h"
+#include "devlib/base/xu_variants.h"
 #include "platform/device_access.h"
 #include "platform/ks.h"
 #include "platform/linux/device_syscalls.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "devlib/core/vid_pid.h"
+#include "devlib/base/vid_pid.h"
 #include "platform/linux/udev_device.h"
 #include "platform/linux/uvc_enumerate.h"
 #include "platform/utf8.h"

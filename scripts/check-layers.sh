@@ -2,6 +2,9 @@
 # Fails when a file under src/ reaches past a layer's public face: outside the device library
 # only devlib/ovvidhidcls.h is included, and only the emulated platform backend (and the
 # emulator itself) includes the emulator. Tests, benchmarks and fuzz targets may reach inside.
+# Inside the library, folders include downwards only: base (records and state), transport,
+# core (device table, dispatch, request-level entry points), storage (flash and configuration
+# drivers over those requests), boot (the boot memory's entry points); the public header on top.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,12 +15,21 @@ report() {
   status=1
 }
 
-inside=$(grep -rnE '#include "devlib/(core|transport|storage)/' src --include='*.h' --include='*.cc' |
+inside=$(grep -rnE '#include "devlib/(base|core|transport|storage)/' src --include='*.h' --include='*.cc' |
   grep -v '^src/devlib/' || true)
 [ -z "$inside" ] || report "devlib's inside included outside the library (use devlib/ovvidhidcls.h)" "$inside"
 
 emulator=$(grep -rn '#include "emu/' src --include='*.h' --include='*.cc' |
   grep -vE '^src/(emu|platform/emulated)/' || true)
 [ -z "$emulator" ] || report "the emulator included outside its platform backend" "$emulator"
+
+# folder, then the devlib folders its files may include
+for rule in "base:base" "transport:base|transport" "core:base|transport|core" \
+  "storage:base|core|storage" "boot:base|core|storage|boot"; do
+  folder=${rule%%:*}
+  upward=$(grep -rnE '#include "devlib/' "src/devlib/$folder" |
+    grep -vE "#include \"devlib/(${rule#*:})/" || true)
+  [ -z "$upward" ] || report "devlib/$folder includes above its level" "$upward"
+done
 
 exit "$status"

@@ -39,7 +39,7 @@ double BarePushNs() {
   for (int round = 0; round < 20; ++round) {
     const auto start = Clock::now();
     for (int i = 0; i < kBurst; ++i)
-      queue.Push({WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i});
+      queue.Push({fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_POS, i});
     const std::chrono::duration<double, std::nano> took = Clock::now() - start;
     queue.Clear();
     if (round == 0 || took.count() / kBurst < best) best = took.count() / kBurst;
@@ -51,7 +51,7 @@ void BM_BareMutexPush(benchmark::State& state) {
   BareQueue queue;
   for (auto _ : state) {
     for (int i = 0; i < kBurst; ++i)
-      queue.Push({WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i});
+      queue.Push({fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_POS, i});
     state.PauseTiming();
     queue.Clear();
     state.ResumeTiming();
@@ -66,7 +66,7 @@ void BM_PostProgressToDialog(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     for (int i = 0; i < kBurst; ++i)
-      view.PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i);
+      view.PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_POS, i);
     posting += Clock::now() - start;
     state.PauseTiming();
     QCoreApplication::processEvents();

@@ -3,22 +3,16 @@
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/bash_completion.h"
 #include "cli/command.h"
 #include "cli/exit_status.h"
-#include "cli/log_file.h"
 #include "devlib/ovvidhidcls.h"
-#include "platform/code_page.h"
 #include "platform/device_access.h"
-#include "platform/emulated/emulation_session.h"
-#include "platform/hid_trace.h"
-#include "platform/ks_trace.h"
 #include "platform/program_arguments.h"
-#include "platform/trace_log.h"
+#include "session/program_session.h"
 
 namespace cli {
 namespace {
@@ -62,46 +56,23 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
     return context.Refuse(message + "\nRun with --help for more information.");
   }
 
-  LogFile log;
   std::string error;
-  if (!port::CheckSystemCodePage(&error)) return context.Refuse(error);
-  if (!options.log_file.empty() && !log.Open(options.log_file, err, &error)) {
-    return context.Refuse(error);
-  }
-  std::shared_ptr<port::TraceLog> trace_log;
-  if (!options.trace_file.empty()) {
-    trace_log = port::TraceLog::Open(options.trace_file, err, &error);
-    if (!trace_log) return context.Refuse(error);
-  }
-  std::unique_ptr<port::EmulationSession> emulation;
-  if (!options.emulate.empty()) {
-    emulation = port::EmulationSession::Start(
-        options.emulate, &error, [&context](const std::string& message) { context.Fail(message); });
-    if (!emulation) return context.Refuse(error);
-    devlib::UsePrivateLibraryMutex();
-  }
+  session::SessionOptions session_options{options.emulate, options.trace_file, options.log_file};
+  const std::unique_ptr<session::ProgramSession> session = session::ProgramSession::Start(
+      session_options, err, &error,
+      [&context](const std::string& message) { context.Fail(message); });
+  if (!session) return context.Refuse(error);
 
-  int status = kExitFailed;
-  {
-    // The trace wraps whichever backend is installed, so it comes after the emulation and goes
-    // before it.
-    std::optional<port::ScopedHidTrace> trace;
-    std::optional<port::ScopedKsTrace> ks_trace;
-    if (trace_log) {
-      trace.emplace(trace_log);
-      ks_trace.emplace(trace_log);
-    }
-    status = (*action)(context);
-  }
+  int status = (*action)(context);
   // Bridges this user may not open were missing from what the command saw: say which and why.
-  if (!emulation) {
+  if (session->Emulation() == nullptr) {
     const std::string hint = port::DeviceAccessHint(port::DeniedDeviceNodes());
     if (!hint.empty()) err << "pelirow: " << hint << '\n';
   }
   out.flush();
   // The memories an emulated device leaves behind are part of the result: a command that
   // changed them has not succeeded unless they are saved.
-  if (emulation && !emulation->Finish(&error)) {
+  if (!session->Finish(&error)) {
     context.Fail(error);
     if (status == kExitOk) status = kExitFailed;
   }

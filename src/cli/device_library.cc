@@ -57,54 +57,16 @@ std::optional<DeviceInfo> AddressedDevice(const Context& context,
   return DescribeDevice(index);
 }
 
-namespace {
-
-const char* OperationName(devlib::DeviceOperation operation) {
-  switch (operation) {
-    case devlib::DeviceOperation::kRegRead:
-      return "register reads";
-    case devlib::DeviceOperation::kRegWrite:
-      return "register writes";
-    case devlib::DeviceOperation::kI2cRead:
-      return "I2C reads";
-    case devlib::DeviceOperation::kI2cWrite:
-      return "I2C writes";
-    case devlib::DeviceOperation::kSpi:
-      return "SPI flash commands";
-    case devlib::DeviceOperation::kCustomCommand:
-      return "custom commands";
-  }
-  return "this operation";
-}
-
-}  // namespace
-
 std::optional<DeviceInfo> AddressedDevice(const Context& context, const LibraryConnection& library,
                                           devlib::DeviceOperation operation) {
   std::optional<DeviceInfo> device = AddressedDevice(context, library);
   if (!device || devlib::DeviceOffers(device->index, operation)) return device;
-  std::string transport = DeviceKindName(device->kind);
+  std::string transport = devlib::DeviceKindName(device->kind);
   if (device->kind == devlib::DeviceKind::VideoClass)
     transport += " variant " + std::to_string(device->variant);
   context.Refuse("device " + std::to_string(device->index) + " (" + transport + ") carries no " +
-                 OperationName(operation));
+                 devlib::DeviceOperationName(operation));
   return std::nullopt;
-}
-
-const char* DeviceKindName(devlib::DeviceKind kind) {
-  switch (kind) {
-    case devlib::DeviceKind::HidClass:
-      return "hid";
-    case devlib::DeviceKind::VideoClass:
-      return "uvc";
-    case devlib::DeviceKind::VendorVideo:
-      return "vendor";
-    case devlib::DeviceKind::BdaVendor:
-      return "bda";
-    case devlib::DeviceKind::None:
-      break;
-  }
-  return "?";
 }
 
 }  // namespace cli

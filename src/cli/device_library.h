@@ -51,7 +51,4 @@ DeviceIds GetDeviceIds(int index);
 // "vvvv:pppp", lowercase hex.
 std::string FormatIds(const DeviceIds& ids);
 
-// "hid", "uvc", "vendor", "bda" ("?" for anything else).
-const char* DeviceKindName(devlib::DeviceKind kind);
-
 }  // namespace cli

@@ -24,8 +24,8 @@ struct DownloadArgs {
 
 int Download(Context& context, const DownloadArgs& args) {
   // Filled as the dialog fills it; the page-alternating start reads only what it needs.
-  FwJobRequest request;
-  request.kind = FW_JOB_BOOT;
+  fwjob::FwJobRequest request;
+  request.kind = fwjob::FW_JOB_BOOT;
   std::string error;
   if (!request.file[0].SetPath(args.file, &error)) return context.Refuse(args.file + ": " + error);
   request.headerBlock[0] = static_cast<uint8_t>(kMakerVid);
@@ -39,14 +39,15 @@ int Download(Context& context, const DownloadArgs& args) {
   job.file = args.file;
   if (!args.page) job.startedStatus = "Erase all EEPROM content, please wait ...";
   // By its format a single page keeps no old image to fall back on while it is rewritten.
-  if (args.page && !kEepromLayouts[args.layout].TwoPages()) {
+  if (args.page && !fwjob::kEepromLayouts[args.layout].TwoPages()) {
     job.startedWarning = "layout " + std::to_string(args.layout) +
                          " has a single page: the page download rewrites it in place and keeps "
                          "no old image meanwhile";
   }
   job.start = [&request, &args](port::Window* window) {
     request.hWnd = window;
-    return args.page ? fwjob_StartPageDownload(request) : fwjob_StartDownload(request);
+    return args.page ? fwjob::fwjob_StartPageDownload(request)
+                     : fwjob::fwjob_StartDownload(request);
   };
   return RunJob(context, job);
 }
@@ -65,7 +66,7 @@ void SetUpDownload(CLI::App& app, CommandSet& commands) {
       ->required()
       ->type_name("FILE");
   // Only the layouts the boot memory has: a number past them names no capacity or page.
-  AddNumberOption(*download, "--layout", args->layout, 0, kEepromLayouts.size() - 1,
+  AddNumberOption(*download, "--layout", args->layout, 0, fwjob::kEepromLayouts.size() - 1,
                   "boot-memory layout 0-8 (default 1)");
   AddNumberOption(*download, "--setting", args->setting, 0, 0xFF,
                   "device-setting byte for the boot header's flags (default 1)");

@@ -12,8 +12,6 @@
 namespace cli {
 namespace {
 
-constexpr size_t kChecksumBytes = 4;
-
 struct StampArgs {
   std::string in;
   std::string out;
@@ -28,10 +26,10 @@ struct CheckArgs {
 std::optional<std::vector<uint8_t>> LoadImage(const Context& context, const std::string& path) {
   std::string error;
   std::optional<std::vector<uint8_t>> image =
-      port::ReadInputFile(path, kFwjobImageMaxBytes, "no job can load it", &error);
+      port::ReadInputFile(path, fwjob::kFwjobImageMaxBytes, "no job can load it", &error);
   if (!image) {
     context.Refuse(error);
-  } else if (image->size() < kChecksumBytes) {
+  } else if (image->size() < fwjob::kChecksumBytes) {
     context.Refuse(path + ": " + std::to_string(image->size()) +
                    " bytes, too short for the 4-byte checksum");
     image.reset();
@@ -45,14 +43,15 @@ uint32_t StoredChecksum(const std::vector<uint8_t>& image) {
 }
 
 uint32_t ComputedChecksum(const std::vector<uint8_t>& image) {
-  return fwjob_Crc32(0, image.data() + kChecksumBytes, image.size() - kChecksumBytes);
+  return fwjob::fwjob_Crc32(0, image.data() + fwjob::kChecksumBytes,
+                            image.size() - fwjob::kChecksumBytes);
 }
 
 int Stamp(Context& context, const StampArgs& args) {
   std::optional<std::vector<uint8_t>> image = LoadImage(context, args.in);
   if (!image || !context.AcceptsOutput(args.out)) return kExitRefused;
   const uint32_t crc = ComputedChecksum(*image);
-  for (size_t i = 0; i < kChecksumBytes; ++i)
+  for (size_t i = 0; i < fwjob::kChecksumBytes; ++i)
     (*image)[i] = static_cast<uint8_t>(crc >> (8 * i));
 
   std::string error;
@@ -69,7 +68,7 @@ int Stamp(Context& context, const StampArgs& args) {
 int Check(Context& context, const CheckArgs& args) {
   const std::optional<std::vector<uint8_t>> image = LoadImage(context, args.file);
   if (!image) return kExitRefused;
-  const bool ok = fwjob_CheckImage(image->data(), image->size());
+  const bool ok = fwjob::fwjob_CheckImage(image->data(), image->size());
   const uint32_t stored = StoredChecksum(*image);
   const uint32_t computed = ComputedChecksum(*image);
 

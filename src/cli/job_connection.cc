@@ -5,14 +5,14 @@
 
 namespace cli {
 
-JobConnection::JobConnection() : open_(fwjob_OpenDevice() == 1) {}
+JobConnection::JobConnection() : open_(fwjob::fwjob_OpenDevice() == 1) {}
 
 JobConnection::~JobConnection() {
-  fwjob_CloseDevice();
+  fwjob::fwjob_CloseDevice();
 }
 
 int JobTarget(const Context& context) {
-  return context.options.device_given ? context.options.device : FW_ALL_DEVICES;
+  return context.options.device_given ? context.options.device : fwjob::FW_ALL_DEVICES;
 }
 
 }  // namespace cli

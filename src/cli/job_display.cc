@@ -25,7 +25,7 @@ void JobDisplay::Status(const std::string& text) {
   Draw(true);
 }
 
-void JobDisplay::Show(const FwProgressView& view) {
+void JobDisplay::Show(const fwjob::FwProgressView& view) {
   if (view.rangeMax) state_.rangeMax = *view.rangeMax;
   if (view.position) state_.position = *view.position;
   if (view.bytes) state_.bytes = *view.bytes;

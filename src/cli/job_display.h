@@ -20,7 +20,7 @@ class JobDisplay {
   JobDisplay& operator=(const JobDisplay&) = delete;
 
   void Status(const std::string& text);
-  void Show(const FwProgressView& view);
+  void Show(const fwjob::FwProgressView& view);
   // Takes the bar off the screen; the error stream is then free for a line of its own.
   void Finish();
 

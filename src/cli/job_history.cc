@@ -48,11 +48,11 @@ std::string CommandLine(const GlobalOptions& options) {
   return line;
 }
 
-const char* MemoryName(FwBootSource source) {
+const char* MemoryName(fwjob::FwBootSource source) {
   switch (source) {
-    case FwBootSource::kEeprom:
+    case fwjob::FwBootSource::kEeprom:
       return "eeprom";
-    case FwBootSource::kFlash:
+    case fwjob::FwBootSource::kFlash:
       return "flash";
     default:
       return "";
@@ -68,7 +68,7 @@ DeviceSnapshot SnapshotDevice(int index) {
   device.index = index;
   if (devlib::DeviceAttributes attributes;
       devlib::ovVidHidCls_Dev_GetAttributes(index, &attributes)) {
-    device.kind = DeviceKindName(attributes.kind);
+    device.kind = devlib::DeviceKindName(attributes.kind);
     device.variant = attributes.variant;
     device.gen = attributes.gen;
     device.vid = attributes.vid;
@@ -105,7 +105,7 @@ history::JobRecord CommonRecord(const Context& context, const JobDescription& jo
     std::string ignored;
     if (const auto bytes = port::ReadInputFile(job.file, kLargestImage, "", &ignored)) {
       common.fileSize = bytes->size();
-      common.fileCrc = fwjob_Crc32(0, bytes->data(), static_cast<uint32_t>(bytes->size()));
+      common.fileCrc = fwjob::fwjob_Crc32(0, bytes->data(), static_cast<uint32_t>(bytes->size()));
     }
   }
   return common;
@@ -144,16 +144,16 @@ void RecordJob(const Context& context, const JobDescription& job, const JobOutco
 #ifdef PELIROW_HAS_HISTORY
   const history::JobRecord common = CommonRecord(context, job, outcome.ms);
   std::vector<history::JobRecord> records;
-  for (const FwDeviceResult& result : outcome.devices) {
+  for (const fwjob::FwDeviceResult& result : outcome.devices) {
     history::JobRecord& record = records.emplace_back(common);
     record.device = result.index;
     for (const DeviceSnapshot& device : devices) {
       if (device.index == result.index) Describe(device, &record);
     }
     record.memory =
-        job.memory.empty() ? MemoryName(fwjob_LastBootSource(result.index)) : job.memory;
+        job.memory.empty() ? MemoryName(fwjob::fwjob_LastBootSource(result.index)) : job.memory;
     record.verdict = result.Validated() ? "PASS" : "NG";  // as the device's own line says
-    record.status = fwjob_DeviceStatus(result);
+    record.status = fwjob::fwjob_DeviceStatus(result);
   }
   Keep(context, records);
 #else
@@ -178,7 +178,8 @@ int MemoryChange::Done(int status) {
                       .count();
   history::JobRecord record = CommonRecord(context_, job_, ms);
   Describe(device_, &record);
-  record.memory = job_.memory.empty() ? MemoryName(fwjob_LastBootSource(index_)) : job_.memory;
+  record.memory =
+      job_.memory.empty() ? MemoryName(fwjob::fwjob_LastBootSource(index_)) : job_.memory;
   record.verdict = status == kExitOk ? "PASS" : "NG";
   if (status == kExitOk) {
     record.status = "PASS";

@@ -26,7 +26,7 @@ class WindowRegistration {
   explicit WindowRegistration(port::Window* window) : window_(window) {}
   ~WindowRegistration() {
     port::Window* expected = window_;
-    g_fwJobState.notifyWnd.compare_exchange_strong(expected, nullptr);
+    fwjob::g_fwJobState.notifyWnd.compare_exchange_strong(expected, nullptr);
   }
   WindowRegistration(const WindowRegistration&) = delete;
   WindowRegistration& operator=(const WindowRegistration&) = delete;
@@ -47,10 +47,10 @@ DeviceIds IdsOf(const std::vector<DeviceIds>& ids, int index) {
   return index < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(index)] : DeviceIds{};
 }
 
-std::string DeviceLine(const FwDeviceResult& device, const DeviceIds& ids) {
+std::string DeviceLine(const fwjob::FwDeviceResult& device, const DeviceIds& ids) {
   std::string line = "device " + std::to_string(device.index) + ' ' + FormatIds(ids) + ": " +
                      (device.Validated() ? "PASS" : "NG");
-  if (!device.Passed()) line += ' ' + fwjob_DeviceStatus(device);
+  if (!device.Passed()) line += ' ' + fwjob::fwjob_DeviceStatus(device);
   return line;
 }
 
@@ -59,11 +59,11 @@ void PrintJson(const Context& context, const JobOutcome& outcome, const std::str
   JsonWriter json;
   json.BeginObject().Key("verdict").String(verdict).Key("status").String(outcome.status);
   json.Key("bytes").Int(outcome.bytes).Key("ms").Int(outcome.ms).Key("devices").BeginArray();
-  for (const FwDeviceResult& device : outcome.devices) {
+  for (const fwjob::FwDeviceResult& device : outcome.devices) {
     const DeviceIds id = IdsOf(ids, device.index);
     json.BeginObject().Key("index").Int(device.index).Key("vid").UInt(id.vid);
     json.Key("pid").UInt(id.pid).Key("verdict").String(device.Validated() ? "PASS" : "NG");
-    json.Key("status").String(fwjob_DeviceStatus(device)).EndObject();
+    json.Key("status").String(fwjob::fwjob_DeviceStatus(device)).EndObject();
   }
   json.EndArray().EndObject();
   context.out << json.str() << '\n';
@@ -90,10 +90,10 @@ int RunJob(const Context& context, const JobPlan& job) {
       display.Status(job.startedStatus);
     }
     window.Pump(*worker, [&](const WindowMessage& message) {
-      if (message.msg != WM_FW_PROGRESS) return;
+      if (message.msg != fwjob::WM_FW_PROGRESS) return;
       const auto code = static_cast<uint16_t>(message.wparam & 0xFFFF);
       const auto value = static_cast<int32_t>(message.lparam);
-      const FwProgressView view = fwjob_ProgressView(code, value);
+      const fwjob::FwProgressView view = fwjob::fwjob_ProgressView(code, value);
       outcome.Apply(code, value, view);
       display.Show(view);
       // A lone device whose protection could not be set again: that error follows the verdict
@@ -103,8 +103,8 @@ int RunJob(const Context& context, const JobPlan& job) {
     });
   }
 
-  for (const FwDeviceResult& device : outcome.devices) {
-    if (device.protect != FwDeviceResult::kProtectRestored) {
+  for (const fwjob::FwDeviceResult& device : outcome.devices) {
+    if (device.protect != fwjob::FwDeviceResult::kProtectRestored) {
       context.err << "pelirow: device " << int{device.index}
                   << ": the write protection is not set again\n";
     }
@@ -120,7 +120,7 @@ int RunJob(const Context& context, const JobPlan& job) {
   if (context.options.json) {
     PrintJson(context, outcome, verdict, ids);
   } else {
-    for (const FwDeviceResult& device : outcome.devices)
+    for (const fwjob::FwDeviceResult& device : outcome.devices)
       context.out << DeviceLine(device, IdsOf(ids, device.index)) << '\n';
     context.out << verdict << '\n';
   }

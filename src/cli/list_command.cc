@@ -43,7 +43,7 @@ const char* BootName(const Row& row) {
 }
 
 std::string TextLine(const Row& row) {
-  return std::to_string(row.device.index) + ' ' + DeviceKindName(row.device.kind) + ' ' +
+  return std::to_string(row.device.index) + ' ' + devlib::DeviceKindName(row.device.kind) + ' ' +
          (HasVariant(row.device) ? std::to_string(row.device.variant) : "-") + ' ' +
          FormatIds({row.vid, row.pid}) +
          " gen=" + (row.device.gen != 0 ? std::to_string(row.device.gen) : "?") +
@@ -52,7 +52,7 @@ std::string TextLine(const Row& row) {
 
 void AddJson(JsonWriter& json, const Row& row) {
   json.BeginObject().Key("index").Int(row.device.index);
-  json.Key("kind").String(DeviceKindName(row.device.kind)).Key("variant");
+  json.Key("kind").String(devlib::DeviceKindName(row.device.kind)).Key("variant");
   if (HasVariant(row.device)) {
     json.Int(row.device.variant);
   } else {

@@ -14,7 +14,7 @@
 #include "cli/json_writer.h"
 #include "cli/write_protection.h"
 #include "devlib/ovvidhidcls.h"
-#include "fwjob/active_page.h"
+#include "fwjob/boot_memory.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
@@ -35,7 +35,7 @@ std::vector<int> Devices(const Context& context) {
     return {};
   }
   std::string refusal;
-  std::optional<std::vector<int>> devices = fwjob_JobDevices(JobTarget(context), &refusal);
+  std::optional<std::vector<int>> devices = fwjob::fwjob_JobDevices(JobTarget(context), &refusal);
   if (!devices) {
     context.Refuse(refusal);
     return {};
@@ -76,9 +76,9 @@ int Get(Context& context) {
   std::vector<std::pair<int, uint8_t>> pages;
   int status = kExitOk;
   for (const int index : devices) {
-    const FwDeviceScope scope(index, nullptr);
+    const fwjob::FwDeviceScope scope(index, nullptr);
     std::optional<uint8_t> page;
-    if (!Fw_GetValidActivePage(&page)) {
+    if (!fwjob::Fw_GetValidActivePage(&page)) {
       status = context.Fail(OnDevice(index, "cannot read the boot header"));
     } else if (!page) {
       // Byte 1 of a header without its signature selects nothing the chip would boot.
@@ -96,28 +96,28 @@ int Get(Context& context) {
 // which the flash write's erase has lifted. Then reads it back: a write the memory ignored
 // reports success.
 int SetOn(const Context& context, int index, const PageArgs& args) {
-  const FwDeviceScope scope(index, nullptr);
+  const fwjob::FwDeviceScope scope(index, nullptr);
   // Read with the jobs' retries: a failed read taken for the EEPROM would write a header there.
-  const FwBootSource source = fwjob_ReadBootSource(index);
-  if (source == FwBootSource::kUnknown)
+  const fwjob::FwBootSource source = fwjob::fwjob_ReadBootSource(index);
+  if (source == fwjob::FwBootSource::kUnknown)
     return context.Fail(OnDevice(index, "cannot read the boot source"));
-  const bool flash = source == FwBootSource::kFlash;
+  const bool flash = source == fwjob::FwBootSource::kFlash;
   if (flash) {
-    const bool written = Fw_SetActivePageOf(true, args.layout, args.page);
-    FwFlash_Protect();
+    const bool written = fwjob::Fw_SetActivePageOf(true, args.layout, args.page);
+    fwjob::FwFlash_Protect();
     if (!written) return context.Fail(OnDevice(index, "cannot write the boot header"));
   } else {
     devlib::WriteProtectLift lift(index);
     if (lift.lifted() != devlib::WriteProtectStep::kDone)
       return context.Fail(OnDevice(index, LiftFailure(lift.lifted())));
-    const bool written = Fw_SetActivePageOf(false, args.layout, args.page);
+    const bool written = fwjob::Fw_SetActivePageOf(false, args.layout, args.page);
     int status = written ? kExitOk : context.Fail(OnDevice(index, "cannot write the boot header"));
     if (lift.Restore() != devlib::WriteProtectStep::kDone)
       status = context.Fail(OnDevice(index, RestoreFailure(lift.Restore())));
     if (status != kExitOk) return status;
   }
   uint8_t page = 0;
-  if (!Fw_GetActivePageOf(flash, &page))
+  if (!fwjob::Fw_GetActivePageOf(flash, &page))
     return context.Fail(OnDevice(index, "cannot read the boot header back"));
   if (page != args.page) {
     return context.Fail(
@@ -127,7 +127,7 @@ int SetOn(const Context& context, int index, const PageArgs& args) {
 }
 
 int Set(Context& context, const PageArgs& args) {
-  if (!kEepromLayouts[args.layout].TwoPages()) {
+  if (!fwjob::kEepromLayouts[args.layout].TwoPages()) {
     return context.Refuse("layout " + std::to_string(args.layout) + " has a single page");
   }
   const JobConnection connection;
@@ -159,7 +159,7 @@ void SetUpPage(CLI::App& app, CommandSet& commands) {
   CLI::App* set =
       commands.AddCommand(*page, "set", "make PAGE the active page of a two-page LAYOUT",
                           [set_args](Context& context) { return Set(context, *set_args); });
-  AddNumberOption(*set, "LAYOUT", set_args->layout, 0, kEepromLayouts.size() - 1,
+  AddNumberOption(*set, "LAYOUT", set_args->layout, 0, fwjob::kEepromLayouts.size() - 1,
                   "boot-memory layout 0-8 (two-page layouts: 0, 2, 4, 6, 7)")
       ->required();
   AddNumberOption(*set, "PAGE", set_args->page, 0, 1, "0 or 1")->required();

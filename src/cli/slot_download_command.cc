@@ -21,8 +21,8 @@ struct SlotArgs {
 };
 
 int SlotDownload(Context& context, const SlotArgs& args) {
-  FwJobRequest request;
-  request.kind = FW_JOB_FLASH_SLOT;
+  fwjob::FwJobRequest request;
+  request.kind = fwjob::FW_JOB_FLASH_SLOT;
   std::string error;
   if (!request.file[0].SetPath(args.file, &error)) return context.Refuse(args.file + ": " + error);
   request.flashSlot = args.slot;
@@ -36,7 +36,7 @@ int SlotDownload(Context& context, const SlotArgs& args) {
   job.memory = "flash";
   job.start = [&request](port::Window* window) {
     request.hWnd = window;
-    return fwjob_StartDownload(request);
+    return fwjob::fwjob_StartDownload(request);
   };
   return RunJob(context, job);
 }

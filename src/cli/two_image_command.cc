@@ -27,8 +27,8 @@ struct TwoImageArgs {
 };
 
 int TwoImage(Context& context, const TwoImageArgs& args) {
-  FwJobRequest request;
-  request.kind = FW_JOB_TWO_IMAGE;
+  fwjob::FwJobRequest request;
+  request.kind = fwjob::FW_JOB_TWO_IMAGE;
   // The dialog's template: the maker's VID as 32 bits, low byte first, then zeros.
   request.headerBlock[0] = static_cast<uint8_t>(kMakerVid);
   request.headerBlock[1] = static_cast<uint8_t>(kMakerVid >> 8);
@@ -53,7 +53,8 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
   if (!args.file1.empty()) {
     const std::string problem = port::InputFileProblem(args.file1);
     if (!problem.empty()) return context.Refuse(args.file1 + ": " + problem);
-    if (fwjob_GetFileSize(args.file1.c_str()) == 0) return context.Refuse(args.file1 + ": empty");
+    if (fwjob::fwjob_GetFileSize(args.file1.c_str()) == 0)
+      return context.Refuse(args.file1 + ": empty");
   }
   request.eraseWholeChip = args.erase_chip ? 1 : 0;
   request.target = JobTarget(context);
@@ -64,7 +65,7 @@ int TwoImage(Context& context, const TwoImageArgs& args) {
   job.memory = "flash";
   job.start = [&request](port::Window* window) {
     request.hWnd = window;
-    return fwjob_StartDownload(request);
+    return fwjob::fwjob_StartDownload(request);
   };
   return RunJob(context, job);
 }

@@ -9,15 +9,15 @@
 #include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
+#include "fwjob/crc32.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"
-#include "fwjob/upload_limits.h"
+#include "fwjob/upload_file.h"
 
 namespace cli {
 namespace {
 
 constexpr uint32_t kLargestAddress = 0xFFFFFF;  // flash addresses have 24 bits
-constexpr uint32_t kChecksumBytes = 4;
 
 struct UploadArgs {
   std::string file;
@@ -30,25 +30,26 @@ struct UploadArgs {
 // A boot or slot file starts with its checksum (or the memory's header in its place); the
 // two-image upload puts the checksum in front of the size it reads.
 uint32_t SmallestUpload(uint8_t kind) {
-  return kind == FW_JOB_TWO_IMAGE ? 1 : kChecksumBytes;
+  return kind == fwjob::FW_JOB_TWO_IMAGE ? 1 : uint32_t{fwjob::kChecksumBytes};
 }
 
 const std::map<std::string, uint8_t>& Kinds() {
-  static const std::map<std::string, uint8_t> kinds{
-      {"boot", FW_JOB_BOOT}, {"slot", FW_JOB_FLASH_SLOT}, {"two-image", FW_JOB_TWO_IMAGE}};
+  static const std::map<std::string, uint8_t> kinds{{"boot", fwjob::FW_JOB_BOOT},
+                                                    {"slot", fwjob::FW_JOB_FLASH_SLOT},
+                                                    {"two-image", fwjob::FW_JOB_TWO_IMAGE}};
   return kinds;
 }
 
 int Upload(Context& context, const UploadArgs& args) {
   const uint8_t kind = Kinds().at(args.kind);
   const uint32_t smallest = SmallestUpload(kind);
-  const uint32_t largest = fwjob_UploadMaxBytes(kind);
+  const uint32_t largest = fwjob::fwjob_UploadMaxBytes(kind);
   if (args.size < smallest || args.size > largest) {
     return context.Refuse("--size " + std::to_string(args.size) +
                           " is out of range: this kind of " + "upload reads " +
                           std::to_string(smallest) + " to " + std::to_string(largest) + " bytes");
   }
-  FwUploadRequest request;
+  fwjob::FwUploadRequest request;
   request.kind = kind;
   request.address = args.address;
   request.size = args.size;
@@ -64,13 +65,13 @@ int Upload(Context& context, const UploadArgs& args) {
   job.start = [&request, &context](port::Window* window) -> std::shared_ptr<port::Thread> {
     // One file holds one device's memory.
     const int count = devlib::ovVidHidCls_GetDevCount();
-    if (request.target == FW_ALL_DEVICES && count > 1) {
+    if (request.target == fwjob::FW_ALL_DEVICES && count > 1) {
       context.Refuse("upload reads one device, and " + std::to_string(count) +
                      " are attached: choose it with --device N");
       return nullptr;
     }
     request.hWnd = window;
-    return fwjob_StartUpload(request);
+    return fwjob::fwjob_StartUpload(request);
   };
   return RunJob(context, job);
 }

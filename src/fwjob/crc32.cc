@@ -6,6 +6,8 @@
 #include <memory>
 #include <system_error>
 
+namespace fwjob {
+
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -57,3 +59,5 @@ bool fwjob_CheckFile(const char* path) {
   if (std::ferror(file.get())) return false;
   return fwjob_CheckImage(buffer.get(), count);
 }
+
+}  // namespace fwjob

@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace fwjob {
+
+// The checksum's bytes at the front of every image and checksummed upload.
+inline constexpr size_t kChecksumBytes = 4;
+
 // The most any job loads of an image, and the most a file check reads.
 inline constexpr size_t kFwjobImageMaxBytes = 256 * 1024;
 
@@ -17,3 +22,5 @@ bool fwjob_CheckImage(const uint8_t* buffer, size_t count);
 // Checks the first kFwjobImageMaxBytes bytes of a file; false when it cannot be read or is not a
 // regular file.
 bool fwjob_CheckFile(const char* path);
+
+}  // namespace fwjob

@@ -3,6 +3,8 @@
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/job_state.h"
 
+namespace fwjob {
+
 int fwjob_OpenDevice() {
   FwJobState& s = g_fwJobState;
   if (s.g_device) {
@@ -43,3 +45,5 @@ int fwjob_RegWrite(uint16_t reg, uint8_t len, uint32_t value) {
   if (!g_fwJobState.g_device) return 0;
   return devlib::ovVidHidCls_RegWrite(reg, len, &value) >= 0 ? 1 : 0;
 }
+
+}  // namespace fwjob

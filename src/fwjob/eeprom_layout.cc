@@ -1,5 +1,7 @@
 #include "fwjob/eeprom_layout.h"
 
+namespace fwjob {
+
 const EepromLayout* FindEepromLayout(unsigned layout) {
   if (layout >= kEepromLayouts.size()) return nullptr;
   return &kEepromLayouts[layout];
@@ -32,3 +34,5 @@ constexpr bool LayoutsConsistent() {
 static_assert(LayoutsConsistent());
 
 }  // namespace
+
+}  // namespace fwjob

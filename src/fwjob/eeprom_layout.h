@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace fwjob {
+
 // The boot EEPROM on the bridge's I2C master: its bus address (8-bit form) and the length of
 // its word address, most significant byte first.
 inline constexpr uint8_t kEepromDevAddr = 0xA0;
@@ -51,3 +53,5 @@ struct BootHeader {
   static BootHeader FromBytes(std::span<const uint8_t, kSize> bytes);
   std::array<uint8_t, kSize> Bytes() const;
 };
+
+}  // namespace fwjob

@@ -1,12 +1,15 @@
 // The job engine's SPI flash helpers: programming with progress, erase-and-write, block
 // protection, and the active page in the flash boot header. All act on the worker's device
 // (fwjob_DeviceIndex).
+
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "fwjob/eeprom_layout.h"
+
+namespace fwjob {
 
 // Whether FwFlash_EraseWrite posts its progress; initially set. The flash workers clear it
 // around the write of a ConfigBlock, so the bar keeps showing the image write. Each thread has
@@ -65,3 +68,17 @@ bool FwFlash_GetActivePage(uint8_t* page);
 // Rewrites boot header byte 1 to select the page (the header sector is erased first); false,
 // nothing written, for a single-page or unknown layout or a page other than 0 and 1.
 bool FwFlash_SetActivePage(uint8_t layout, uint8_t page);
+
+// Writing a range of the SPI flash without losing the rest of the sectors it enters. A two-page
+// layout whose pages share a 4 KiB sector (layout 0: 0x5000 and 0x5800) needs this: a plain
+// erase-and-write of one page would erase the other, possibly the active one.
+
+// Like FwFlash_EraseWrite (same progress, same result), but a sector the range covers only in
+// part is read first, and after its erase the bytes outside the range are programmed back
+// before the range itself, so that they are unprotected for as short a time as possible.
+// Bytes outside the range keep their values; a sector the range covers whole is simply erased.
+// Each sector is read back: one that does not hold its kept and new bytes is written once more
+// from the same bytes (never from a second read), and then the call fails.
+bool FwFlash_EraseWriteKeep(uint32_t address, uint32_t count, const uint8_t* source);
+
+}  // namespace fwjob

@@ -1,5 +1,7 @@
 #include "fwjob/job_device.h"
 
+namespace fwjob {
+
 namespace {
 
 thread_local int t_deviceIndex = 0;
@@ -25,3 +27,5 @@ FwDeviceScope::~FwDeviceScope() {
   t_deviceIndex = previousIndex_;
   t_sink = previousSink_;
 }
+
+}  // namespace fwjob

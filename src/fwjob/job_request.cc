@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace fwjob {
+
 template <size_t N>
 bool fwjob_SetPath(std::array<char, N>& field, std::string_view path, std::string* error) {
   if (path.find('\0') != std::string_view::npos) {
@@ -22,3 +24,5 @@ bool fwjob_SetPath(std::array<char, N>& field, std::string_view path, std::strin
 
 template bool fwjob_SetPath(std::array<char, 260>&, std::string_view, std::string*);
 template bool fwjob_SetPath(std::array<char, 512>&, std::string_view, std::string*);
+
+}  // namespace fwjob

@@ -8,6 +8,8 @@
 
 #include "platform/window.h"
 
+namespace fwjob {
+
 inline constexpr uint8_t FW_JOB_BOOT = 1;
 inline constexpr uint8_t FW_JOB_FLASH_SLOT = 4;
 inline constexpr uint8_t FW_JOB_TWO_IMAGE = 5;
@@ -60,3 +62,5 @@ struct FwUploadRequest {
 
   bool SetPath(std::string_view p, std::string* error) { return fwjob_SetPath(path, p, error); }
 };
+
+}  // namespace fwjob

@@ -10,9 +10,11 @@
 #include "fwjob/progress.h"
 #include "platform/clock.h"
 
+namespace fwjob {
+
 namespace {
 
-struct Post {
+struct PostedProgress {
   uint32_t code;
   int32_t value;
 };
@@ -33,11 +35,11 @@ class DeviceRun final : public FwProgressSink {
 
   void Restored(devlib::WriteProtectStep step) { result_.protect = static_cast<uint8_t>(step); }
   const FwDeviceResult& result() const { return result_; }
-  const std::vector<::Post>& tail() const { return tail_; }
+  const std::vector<PostedProgress>& tail() const { return tail_; }
 
  private:
   FwDeviceResult result_;
-  std::vector<::Post> tail_;
+  std::vector<PostedProgress> tail_;
 };
 
 void RunOn(const FwJobTarget& target, bool liftWriteProtect, DeviceRun& run) {
@@ -70,7 +72,7 @@ void fwjob_RunJob(const FwJobPlan& plan) {
   const auto failed = std::find_if(runs.begin(), runs.end(),
                                    [](const DeviceRun& run) { return !run.result().Validated(); });
   const DeviceRun& shown = failed != runs.end() ? *failed : runs.back();
-  for (const Post& post : shown.tail())
+  for (const PostedProgress& post : shown.tail())
     fwjob_PostToWindow(post.code, post.code == PROG_ELAPSED ? ElapsedSince(start) : post.value);
 }
 
@@ -80,3 +82,5 @@ std::shared_ptr<port::Thread> fwjob_LaunchJob(FwJobPlan plan) {
     g_fwJobState.worker.Set(nullptr);
   });
 }
+
+}  // namespace fwjob

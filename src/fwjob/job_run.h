@@ -11,6 +11,8 @@
 #include "fwjob/workers.h"
 #include "platform/thread.h"
 
+namespace fwjob {
+
 struct FwJobTarget {
   int index = 0;
   // None: the device cannot be served (its boot source could not be read); it ends with
@@ -31,3 +33,5 @@ void fwjob_RunJob(const FwJobPlan& plan);
 // Starts fwjob_RunJob on a new thread, its handle in g_fwJobState.worker before the job runs
 // (cleared when it ends). Null, and worker untouched, when the thread cannot be created.
 std::shared_ptr<port::Thread> fwjob_LaunchJob(FwJobPlan plan);
+
+}  // namespace fwjob

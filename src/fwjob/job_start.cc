@@ -15,14 +15,15 @@
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
-#include "fwjob/flash_slot_layout.h"
 #include "fwjob/job_run.h"
 #include "fwjob/job_state.h"
 #include "fwjob/job_targets.h"
 #include "fwjob/progress.h"
-#include "fwjob/upload_limits.h"
+#include "fwjob/upload_file.h"
 #include "fwjob/workers.h"
 #include "platform/file_io.h"
+
+namespace fwjob {
 
 namespace {
 
@@ -466,3 +467,5 @@ std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& reques
   plan->liftWriteProtect = true;
   return Launch(window, std::move(*plan), "Create Download Thread Failure!", kDownloadCaption);
 }
+
+}  // namespace fwjob

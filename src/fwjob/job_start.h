@@ -9,6 +9,8 @@
 #include "fwjob/job_request.h"
 #include "platform/thread.h"
 
+namespace fwjob {
+
 // The size of a regular file in bytes; 0 when it cannot be opened (or is no regular file).
 uint32_t fwjob_GetFileSize(const char* path);
 
@@ -16,3 +18,5 @@ std::shared_ptr<port::Thread> fwjob_StartDownload(FwJobRequest& request);
 std::shared_ptr<port::Thread> fwjob_StartUpload(const FwUploadRequest& request);
 // Page-alternating boot download: only hWnd, file 0's path, layout and deviceSetting count.
 std::shared_ptr<port::Thread> fwjob_StartPageDownload(const FwJobRequest& request);
+
+}  // namespace fwjob

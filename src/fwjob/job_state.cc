@@ -1,5 +1,7 @@
 #include "fwjob/job_state.h"
 
+namespace fwjob {
+
 FwJobState g_fwJobState;
 
 void ResetFwJobStateForTest() {
@@ -21,3 +23,5 @@ void ResetFwJobStateForTest() {
   s.g_device = 0;
   s.deviceCount = 0;
 }
+
+}  // namespace fwjob

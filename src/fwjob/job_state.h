@@ -14,6 +14,8 @@
 #include "platform/thread.h"
 #include "platform/window.h"
 
+namespace fwjob {
+
 inline constexpr size_t kFwjobPathChars = 512;
 
 // The running worker's handle. The worker clears it from its own thread while the user-interface
@@ -76,3 +78,5 @@ extern FwJobState g_fwJobState;
 
 // Back to the program-start state. Tests only; no worker may be running.
 void ResetFwJobStateForTest();
+
+}  // namespace fwjob

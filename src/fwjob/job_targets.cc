@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/tick_timer.h"
 
+namespace fwjob {
+
 namespace {
 
 // Between two tries of a read that failed: a device that is gone fails at once, and a loop
@@ -128,3 +130,5 @@ std::optional<std::string> fwjob_DeviceBlockConflict(std::span<const int> device
          (others.size() == 1 ? " needs" : " need") + " another device block than device " +
          std::to_string(devices.front()) + "!";
 }
+
+}  // namespace fwjob

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace fwjob {
+
 enum class FwBootSource : uint8_t { kEeprom, kFlash, kUnknown };
 
 // Register 0x05 bit 7 of the device, read again while it fails, for up to 3000 ms. Unknown
@@ -35,3 +37,5 @@ std::optional<std::string> fwjob_DeviceBlockConflict(std::span<const int> device
 
 // "device 3" or "devices 0, 2 and 5".
 std::string fwjob_DeviceList(std::span<const int> devices);
+
+}  // namespace fwjob

@@ -4,6 +4,8 @@
 #include "fwjob/job_state.h"
 #include "platform/window.h"
 
+namespace fwjob {
+
 void fwjob_PostProgress(uint32_t code, int32_t value) {
   if (FwProgressSink* sink = fwjob_ProgressSink()) return sink->Post(code, value);
   fwjob_PostToWindow(code, value);
@@ -15,3 +17,5 @@ void fwjob_PostToWindow(uint32_t code, int32_t value) {
   // A failed post is neither reported nor retried: the worker goes on regardless.
   window->PostMessage(WM_FW_PROGRESS, code & 0xFFFFu, value);
 }
+
+}  // namespace fwjob

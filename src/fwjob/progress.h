@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace fwjob {
+
 inline constexpr uint32_t WM_FW_PROGRESS = 0x0400 + 1;  // WM_USER + 1
 
 // Value: the page being written (0 or 1).
@@ -79,3 +81,5 @@ struct FwDeviceResult {
 void fwjob_PostProgress(uint32_t code, int32_t value);
 // Straight to the job's window, whatever the scope.
 void fwjob_PostToWindow(uint32_t code, int32_t value);
+
+}  // namespace fwjob

@@ -6,6 +6,8 @@
 #include "fwjob/job_targets.h"
 #include "fwjob/progress.h"
 
+namespace fwjob {
+
 namespace {
 
 std::string PageText(const char* action, int32_t page) {
@@ -132,3 +134,5 @@ std::string fwjob_JobStatus(const std::string& status, std::span<const FwDeviceR
   if (failed.empty()) return status;
   return status + " NG: " + fwjob_DeviceList(failed) + ".";
 }
+
+}  // namespace fwjob

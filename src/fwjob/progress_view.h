@@ -9,6 +9,8 @@
 
 #include "fwjob/progress.h"
 
+namespace fwjob {
+
 // Status-line texts of a write-protect restore that failed after a download.
 inline constexpr const char* kGpioReadErrorText = "GPIO Read Error...";
 inline constexpr const char* kGpioWriteErrorText = "GPIO Write Error...";
@@ -38,3 +40,5 @@ std::string fwjob_DeviceStatus(const FwDeviceResult& result);
 // or, when its protection could not be restored, that error; for several, status followed by
 // the devices that did not pass.
 std::string fwjob_JobStatus(const std::string& status, std::span<const FwDeviceResult> results);
+
+}  // namespace fwjob

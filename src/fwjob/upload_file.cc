@@ -5,10 +5,12 @@
 #include <string>
 
 #include "fwjob/crc32.h"
+#include "fwjob/job_device.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
-#include "fwjob/worker_run.h"
 #include "platform/file_io.h"
+
+namespace fwjob {
 
 void fwjob_StampChecksum(std::span<uint8_t> image) {
   const uint32_t crc = fwjob_Crc32(0, image.data() + 4, image.size() - 4);
@@ -28,3 +30,5 @@ bool fwjob_FinishUpload(std::span<const uint8_t> bytes) {
   fwjob_PostProgress(PROG_ELAPSED, fwjob_ElapsedMs());
   return true;
 }
+
+}  // namespace fwjob

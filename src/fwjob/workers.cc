@@ -5,6 +5,8 @@
 
 #include "fwjob/job_state.h"
 
+namespace fwjob {
+
 std::array<FwWorkerFn, kFwWorkerCount> g_fwWorkers = {
     &BootDownloadFlashWorker,  &BootDownloadEepromWorker, &FlashSlotDownloadWorker,
     &TwoImageDownloadWorker,   &PageDownloadFlashWorker,  &PageDownloadEepromWorker,
@@ -30,3 +32,5 @@ std::shared_ptr<port::Thread> fwjob_LaunchThread(std::function<void()> body) {
 std::shared_ptr<port::Thread> fwjob_LaunchWorker(FwWorker which) {
   return fwjob_LaunchThread(g_fwWorkers[static_cast<size_t>(which)]);
 }
+
+}  // namespace fwjob

@@ -11,6 +11,8 @@
 
 #include "platform/thread.h"
 
+namespace fwjob {
+
 enum class FwWorker : uint8_t {
   BootDownloadFlash,
   BootDownloadEeprom,
@@ -54,3 +56,5 @@ std::shared_ptr<port::Thread> fwjob_LaunchThread(std::function<void()> body);
 // worker runs, so that a worker ending at once cannot leave a stale handle behind. Null (and
 // worker untouched) when the thread cannot be created.
 std::shared_ptr<port::Thread> fwjob_LaunchWorker(FwWorker which);
+
+}  // namespace fwjob

@@ -2,31 +2,15 @@
 
 #include <iostream>
 
-#include "devlib/ovvidhidcls.h"
-#include "platform/code_page.h"
-
 namespace shell {
 
 std::unique_ptr<GuiSession> GuiSession::Start(const GuiOptions& options, std::string* error) {
-  if (!port::CheckSystemCodePage(error)) return nullptr;
-  std::shared_ptr<port::TraceLog> traceLog;
-  if (options.trace) {
-    traceLog = port::TraceLog::Open(*options.trace, std::cerr, error);
-    if (!traceLog) return nullptr;
-  }
+  session::SessionOptions program{options.emulate, options.trace.value_or(""), ""};
   auto session = std::make_unique<GuiSession>();
-  if (!options.emulate.empty()) {
-    session->emulation_ = port::EmulationSession::Start(options.emulate, error);
-    if (!session->emulation_) return nullptr;
-    devlib::UsePrivateLibraryMutex();
-  } else {
+  session->program_ = session::ProgramSession::Start(program, std::cerr, error);
+  if (!session->program_) return nullptr;
+  if (session->Emulation() == nullptr)
     session->systemChanges_.emplace(port::WatchSystemDeviceChanges());
-  }
-  // The trace wraps whichever backend is installed, so it comes after the emulation.
-  if (traceLog) {
-    session->hidTrace_.emplace(traceLog);
-    session->ksTrace_.emplace(traceLog);
-  }
   return session;
 }
 
@@ -35,10 +19,8 @@ void GuiSession::WatchSystemChanges(port::Window* window) {
 }
 
 bool GuiSession::Finish(std::string* error) {
-  ksTrace_.reset();
-  hidTrace_.reset();
   systemChanges_.reset();
-  return emulation_ == nullptr || emulation_->Finish(error);
+  return program_->Finish(error);
 }
 
 }  // namespace shell

@@ -1,5 +1,5 @@
-// What pelirow-gui sets up around its dialog, whichever toolkit draws it: the code-page check,
-// the trace, the emulated devices or else the system's device changes, and their end.
+// What pelirow-gui sets up around its dialog, whichever toolkit draws it: the program session
+// (code-page check, trace, emulated devices) and, without emulation, the system's device changes.
 #pragma once
 
 #include <memory>
@@ -7,10 +7,8 @@
 #include <string>
 
 #include "platform/emulated/emulation_session.h"
-#include "platform/hid_trace.h"
-#include "platform/ks_trace.h"
-#include "platform/trace_log.h"
 #include "platform/window.h"
+#include "session/program_session.h"
 #include "shell/device_change_bridge.h"
 #include "shell/gui_options.h"
 
@@ -26,17 +24,15 @@ class GuiSession {
   GuiSession& operator=(const GuiSession&) = delete;
 
   // The emulated devices, for the toolkit's hot plug; null when the system's own are used.
-  port::EmulationSession* Emulation() { return emulation_.get(); }
+  port::EmulationSession* Emulation() { return program_->Emulation(); }
   // The window that hears of the system's device changes from now on; null before it goes away.
   void WatchSystemChanges(port::Window* window);
   // Ends the trace and saves the emulated devices' memories; false with *error when a save failed.
   bool Finish(std::string* error);
 
  private:
-  std::unique_ptr<port::EmulationSession> emulation_;
+  std::unique_ptr<session::ProgramSession> program_;
   std::optional<DeviceChangeBridge> systemChanges_;
-  std::optional<port::ScopedHidTrace> hidTrace_;
-  std::optional<port::ScopedKsTrace> ksTrace_;
 };
 
 }  // namespace shell

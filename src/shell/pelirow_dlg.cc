@@ -25,7 +25,7 @@ constexpr uint32_t kUploadSize = 0x4000;
 }  // namespace
 
 CPelirowDlg::CPelirowDlg() {
-  m_devOpen = fwjob_OpenDevice();
+  m_devOpen = fwjob::fwjob_OpenDevice();
 }
 
 CPelirowDlg::~CPelirowDlg() {
@@ -55,7 +55,7 @@ void CPelirowDlg::DoDataExchange(bool save) {
 std::string CPelirowDlg::DeviceStateText() const {
   uint8_t major = 0;
   uint8_t minor = 0;
-  if (!fwjob_GetFwVersion(&major, &minor)) return kInitSuccessText;
+  if (!fwjob::fwjob_GetFwVersion(&major, &minor)) return kInitSuccessText;
   char text[64];
   std::snprintf(text, sizeof text, "%s (v%02X.%02X)", kInitSuccessText, major, minor);
   return text;
@@ -74,13 +74,13 @@ void CPelirowDlg::SetVerdictFont() {
 }
 
 bool CPelirowDlg::JobRunning() {
-  const std::shared_ptr<port::Thread> worker = g_fwJobState.worker.Get();
+  const std::shared_ptr<port::Thread> worker = fwjob::g_fwJobState.worker.Get();
   return worker != nullptr && worker->StillActive();
 }
 
 void CPelirowDlg::WaitForWorker() const {
   for (;;) {
-    const std::shared_ptr<port::Thread> worker = g_fwJobState.worker.Get();
+    const std::shared_ptr<port::Thread> worker = fwjob::g_fwJobState.worker.Get();
     if (worker == nullptr || !worker->StillActive()) return;
     worker->Wait(1000);
   }
@@ -88,7 +88,7 @@ void CPelirowDlg::WaitForWorker() const {
 
 void CPelirowDlg::CloseDevice() {
   WaitForWorker();
-  fwjob_CloseDevice();
+  fwjob::fwjob_CloseDevice();
   m_devOpen = 0;
 }
 
@@ -131,8 +131,8 @@ void CPelirowDlg::OnTimer(uintptr_t id) {
     return;
   }
   UpdateData(true);
-  if (m_devOpen) fwjob_CloseDevice();
-  m_devOpen = fwjob_OpenDevice();
+  if (m_devOpen) fwjob::fwjob_CloseDevice();
+  m_devOpen = fwjob::fwjob_OpenDevice();
   if (m_devOpen) {
     // After a job the screen keeps its verdict and status, which the operator has yet to read.
     if (!m_reinitAfterJob) {
@@ -159,16 +159,16 @@ void CPelirowDlg::OnBnClickedDownload() {
   }
   m_strFile = std::move(*file);
 
-  FwJobRequest request;
+  fwjob::FwJobRequest request;
   request.hWnd = m_view;
-  request.kind = FW_JOB_BOOT;
+  request.kind = fwjob::FW_JOB_BOOT;
   std::string error;
   if (!request.file[0].SetPath(m_strFile, &error)) {
     m_view->MessageBox(m_strFile + ": " + error, kDownloadCaption, port::kMbOk);
     UpdateData(false);
     return;
   }
-  request.file[0].size = fwjob_GetFileSize(m_strFile.c_str());
+  request.file[0].size = fwjob::fwjob_GetFileSize(m_strFile.c_str());
   request.headerBlock[0] = static_cast<uint8_t>(kMakerVid);
   request.headerBlock[1] = static_cast<uint8_t>(kMakerVid >> 8);
   request.layout = 1;
@@ -184,7 +184,7 @@ void CPelirowDlg::OnBnClickedDownload() {
   }
   m_deviceResults.clear();
   UpdateData(false);
-  if (fwjob_StartDownload(request) != nullptr || !busy) return;
+  if (fwjob::fwjob_StartDownload(request) != nullptr || !busy) return;
 
   // Refused: the start has said why and no final progress code will come.
   m_busy = 0;
@@ -201,9 +201,9 @@ void CPelirowDlg::OnBnClickedUpload() {
   const std::optional<std::string> path = m_view->AskSaveFile(kFirmwareFileFilter);
   if (!path) return;
 
-  FwUploadRequest request;
+  fwjob::FwUploadRequest request;
   request.hWnd = m_view;
-  request.kind = FW_JOB_BOOT;
+  request.kind = fwjob::FW_JOB_BOOT;
   request.address = 0;
   request.size = kUploadSize;
   request.uploadFlag = m_uploadFlag;
@@ -216,7 +216,7 @@ void CPelirowDlg::OnBnClickedUpload() {
   EnableJobButtons(false);
   // A refusal has been shown and no final code will re-enable the buttons.
   m_deviceResults.clear();
-  if (fwjob_StartUpload(request) == nullptr) EnableJobButtons(true);
+  if (fwjob::fwjob_StartUpload(request) == nullptr) EnableJobButtons(true);
 }
 
 void CPelirowDlg::OnBnClickedBrowse() {
@@ -255,15 +255,15 @@ void CPelirowDlg::OnDestroy() {
 intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (m_view == nullptr || m_quitting) return 0;
   UpdateData(true);
-  if (code == PROG_DEVICE_RESULT) {
-    m_deviceResults.push_back(FwDeviceResult::FromValue(static_cast<int32_t>(value)));
+  if (code == fwjob::PROG_DEVICE_RESULT) {
+    m_deviceResults.push_back(fwjob::FwDeviceResult::FromValue(static_cast<int32_t>(value)));
     return 0;
   }
-  const FwProgressView view =
-      fwjob_ProgressView(static_cast<uint16_t>(code), static_cast<int32_t>(value));
+  const fwjob::FwProgressView view =
+      fwjob::fwjob_ProgressView(static_cast<uint16_t>(code), static_cast<int32_t>(value));
   if (view.status) m_strStatus = *view.status;
   if (view.verdict) {
-    m_strStatus = fwjob_JobStatus(m_strStatus, m_deviceResults);
+    m_strStatus = fwjob::fwjob_JobStatus(m_strStatus, m_deviceResults);
     m_deviceResults.clear();
   }
   if (view.position) m_view->SetProgressPos(*view.position);
@@ -312,7 +312,7 @@ bool CPelirowDlg::OnCommand(int control_id) {
 }
 
 bool CPelirowDlg::OnWindowMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  if (msg != WM_FW_PROGRESS) return false;
+  if (msg != fwjob::WM_FW_PROGRESS) return false;
   OnFwProgress(wparam, lparam);
   return true;
 }

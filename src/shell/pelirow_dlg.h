@@ -91,7 +91,7 @@ class CPelirowDlg {
   int m_busy = 0;
   uint8_t m_uploadFlag = 0;
   // The results of the running job's devices, gathered until its verdict takes them.
-  std::vector<FwDeviceResult> m_deviceResults;
+  std::vector<fwjob::FwDeviceResult> m_deviceResults;
 
   bool m_verdictFontSet = false;
   // The quit has been posted; late progress of an abandoned job changes nothing.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "support/temp_dir.h"
 
 namespace cli {

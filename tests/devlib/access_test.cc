@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bridge_model.h"
-#include "devlib/core/library_mutex.h"
+#include "devlib/base/library_mutex.h"
 #include "hid_fixture.h"
 #include "support/devlib/named_library_mutex.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/boot_queries.h"
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
+#include "devlib/boot/boot_queries.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/storage/sflash.h"
 #include "devlib/transport/hiddev.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/maker_vid.h"
+#include "devlib/base/chip.h"
 #include "devlib/ovvidhidcls.h"
 #include "emulated_library.h"
 

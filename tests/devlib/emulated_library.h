@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/hiddev.h"
 #include "emu/chip.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/hiddev.h"
 #include "platform/clock.h"

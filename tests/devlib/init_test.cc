@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "devlib/core/vid_pid.h"
+#include "devlib/base/vid_pid.h"
 #include "hid_fixture.h"
 #include "support/fake_ks.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "devlib/transport/bdaks.h"
 #include "devlib/transport/vendks.h"

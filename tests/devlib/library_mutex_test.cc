@@ -1,4 +1,4 @@
-#include "devlib/core/library_mutex.h"
+#include "devlib/base/library_mutex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "devlib/core/maker_vid.h"
+#include "devlib/base/chip.h"
 #include "devlib/storage/pvc2_records.h"
 #include "emu/spi_flash.h"
 #include "sflash_fixture.h"

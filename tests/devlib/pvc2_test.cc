@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/maker_vid.h"
-#include "devlib/core/requests.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/requests.h"
 #include "devlib/storage/pvc2.h"
 #include "pvc2_fixture.h"
 #include "support/bytes.h"

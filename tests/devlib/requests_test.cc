@@ -1,4 +1,4 @@
-#include "devlib/core/requests.h"
+#include "devlib/base/requests.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "devlib/storage/sflash_wire.h"
 #include "emu/spi_flash.h"
 #include "emulated_library.h"

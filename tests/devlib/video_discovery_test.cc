@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "devlib/base/library_state.h"
 #include "devlib/core/ks_category.h"
-#include "devlib/core/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "support/fake_ks.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/status.h"
+#include "devlib/base/status.h"
 #include "support/bytes.h"
 
 namespace devlib_test {

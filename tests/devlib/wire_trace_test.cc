@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/boot_queries.h"
+#include "devlib/boot/boot_queries.h"
 #include "wire_cases.h"
 
 namespace devlib_test {

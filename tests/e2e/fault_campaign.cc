@@ -7,11 +7,10 @@
 #include <sstream>
 
 #include "emu/chip.h"
-#include "fwjob/boot_flags.h"
+#include "fwjob/boot_memory.h"
 #include "fwjob/crc32.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
-#include "fwjob/flash_slot_layout.h"
 #include "support/bytes.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -51,7 +50,7 @@ class Random {
 
 Bytes Firmware(Random& random, size_t size) {
   Bytes image = random.Fill(size);
-  const uint32_t crc = fwjob_Crc32(0, image.data() + 4, image.size() - 4);
+  const uint32_t crc = fwjob::fwjob_Crc32(0, image.data() + 4, image.size() - 4);
   for (int i = 0; i < 4; ++i)
     image[static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
   return image;
@@ -99,22 +98,23 @@ Bytes Body(const Bytes& image) {
 }
 
 Bytes ConfigBlock(const Bytes& image) {
-  Bytes block(kFlashConfigBlockBytes, 0);
-  if (image.size() > kFlashConfigBlockImageOffset) {
-    const size_t n = std::min<size_t>(block.size(), image.size() - kFlashConfigBlockImageOffset);
-    std::copy_n(image.begin() + kFlashConfigBlockImageOffset, n, block.begin());
+  Bytes block(fwjob::kFlashConfigBlockBytes, 0);
+  if (image.size() > fwjob::kFlashConfigBlockImageOffset) {
+    const size_t n =
+        std::min<size_t>(block.size(), image.size() - fwjob::kFlashConfigBlockImageOffset);
+    std::copy_n(image.begin() + fwjob::kFlashConfigBlockImageOffset, n, block.begin());
   }
   return block;
 }
 
 // A header and the page it selects, as a page download finds and leaves them.
 std::vector<MemoryRange> ValidPage(bool flash, uint8_t layout, unsigned page, const Bytes& image) {
-  const EepromLayout& l = kEepromLayouts[layout];
+  const fwjob::EepromLayout& l = fwjob::kEepromLayouts[layout];
   if (flash) {
-    const uint32_t at = FlashImageAddr(l, page);
-    return {Range(true, 0, {kSignature, FlashPageSelector(l, page)}),
+    const uint32_t at = fwjob::FlashImageAddr(l, page);
+    return {Range(true, 0, {kSignature, fwjob::FlashPageSelector(l, page)}),
             Range(true, at + 4, Body(image)),
-            Range(true, kFlashConfigBlockAddr[page], ConfigBlock(image))};
+            Range(true, fwjob::kFlashConfigBlockAddr[page], ConfigBlock(image))};
   }
   const uint32_t at = page == 1 ? l.page1Offset : 0;
   return {Range(false, 0, {kSignature, page == 1 ? l.page1Selector : uint8_t{0}}),
@@ -257,8 +257,8 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
 
   switch (kind) {
     case Kind::kBoot: {
-      const uint8_t layout = static_cast<uint8_t>(random.Below(kEepromLayouts.size()));
-      const EepromLayout& l = kEepromLayouts[layout];
+      const uint8_t layout = static_cast<uint8_t>(random.Below(fwjob::kEepromLayouts.size()));
+      const fwjob::EepromLayout& l = fwjob::kEepromLayouts[layout];
       const Bytes image = Firmware(random, random.Between(0x160, l.largestImage));
       testing_support::WriteFileBytes(work / "fw.bin", image);
       job.args.insert(job.args.end(),
@@ -266,14 +266,16 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
       for (DeviceExpectation& device : job.devices) {
         if (flash) {
           device.onPass = {
-              Range(true, 0, {kSignature, kFlashPage0Selector, Fw_FlashFlagByte(kSetting), 0}),
-              Range(true, kFlashImagePage0Addr + 4, Body(image)),
-              Range(true, kFlashConfigBlockAddr[0], ConfigBlock(image))};
+              Range(true, 0,
+                    {kSignature, fwjob::kFlashPage0Selector, fwjob::Fw_FlashFlagByte(kSetting), 0}),
+              Range(true, fwjob::kFlashImagePage0Addr + 4, Body(image)),
+              Range(true, fwjob::kFlashConfigBlockAddr[0], ConfigBlock(image))};
         } else {
           Bytes erased(l.capacity - image.size(), 0xFF);
-          device.onPass = {Range(false, 0, {kSignature, 0, Fw_EepromFlagByte(layout, kSetting), 0}),
-                           Range(false, 4, Body(image)),
-                           Range(false, static_cast<uint32_t>(image.size()), erased)};
+          device.onPass = {
+              Range(false, 0, {kSignature, 0, fwjob::Fw_EepromFlagByte(layout, kSetting), 0}),
+              Range(false, 4, Body(image)),
+              Range(false, static_cast<uint32_t>(image.size()), erased)};
         }
       }
       summary << ": download layout " << int{layout} << ", " << image.size() << " bytes";
@@ -281,7 +283,7 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
     }
     case Kind::kPage: {
       const uint8_t layout = kTwoPageLayouts[random.Below(std::size(kTwoPageLayouts))];
-      const EepromLayout& l = kEepromLayouts[layout];
+      const fwjob::EepromLayout& l = fwjob::kEepromLayouts[layout];
       const Bytes image = Firmware(random, random.Between(0x160, l.largestImage));
       testing_support::WriteFileBytes(work / "fw.bin", image);
       job.args.insert(job.args.end(), {"download", "--page", (work / "fw.bin").string(), "--layout",
@@ -298,20 +300,21 @@ CampaignJob MakeCampaignJob(uint64_t seed, const fs::path& work) {
     case Kind::kSlot: {
       // 64 KiB slots are slow to read back and rewrite; one job in eight takes them.
       const bool small = random.Below(8) != 0;
-      const uint32_t slot_bytes = FlashSlotBytes(small);
+      const uint32_t slot_bytes = fwjob::FlashSlotBytes(small);
       const auto slot = static_cast<uint8_t>(random.Between(0, 5));
       const Bytes image = Firmware(random, random.Between(16, slot_bytes));
       testing_support::WriteFileBytes(work / "fw.bin", image);
       const uint8_t config = small ? 0x08 : 0x00;
       job.args.insert(job.args.end(), {"slot-download", (work / "fw.bin").string(), "--slot",
                                        std::to_string(slot), "--config", std::to_string(config)});
-      const auto header = FlashSlotHeader(slot, config, 0);
+      const auto header = fwjob::FlashSlotHeader(slot, config, 0);
       Bytes content = Body(image);
-      content.resize(std::max<size_t>(content.size(), kFlashSlotHeaderEnd), 0);
-      std::copy(header.begin(), header.end(), content.begin() + kFlashSlotHeaderAt);
+      content.resize(std::max<size_t>(content.size(), fwjob::kFlashSlotHeaderEnd), 0);
+      std::copy(header.begin(), header.end(), content.begin() + fwjob::kFlashSlotHeaderAt);
       for (DeviceExpectation& device : job.devices) {
-        device.onPass = {Range(true, slot * slot_bytes, content),
-                         Range(true, kFlashSlotHeaderAt, Bytes(header.begin(), header.end()))};
+        device.onPass = {
+            Range(true, slot * slot_bytes, content),
+            Range(true, fwjob::kFlashSlotHeaderAt, Bytes(header.begin(), header.end()))};
       }
       summary << ": slot " << int{slot} << " of " << slot_bytes << ", " << image.size() << " bytes";
       break;
@@ -350,7 +353,7 @@ CampaignJob MakePageCutJob(uint8_t layout, unsigned active, uint64_t cutAfter,
   fs::remove_all(work);
   fs::create_directories(work);
   Random random(layout * 2 + active);
-  const EepromLayout& l = kEepromLayouts[layout];
+  const fwjob::EepromLayout& l = fwjob::kEepromLayouts[layout];
   // Both images as large as the layout takes, so that every sector a page can hold is written.
   const Bytes old = Firmware(random, l.largestImage);
   const Bytes image = Firmware(random, l.largestImage);
@@ -428,7 +431,7 @@ CampaignOutcome RunCampaignJob(const std::string& pelirow, const CampaignJob& jo
     const Bytes eeprom = PowerUp(StateOf(work, 0)).eeprom;
     const bool same = file.size() == job.uploadSize &&
                       std::equal(file.begin() + 4, file.end(), eeprom.begin() + 4) &&
-                      fwjob_CheckImage(file.data(), static_cast<uint32_t>(file.size()));
+                      fwjob::fwjob_CheckImage(file.data(), static_cast<uint32_t>(file.size()));
     if (!same) outcome.faults.push_back("PASS, but the uploaded file is not the memory");
   }
   return outcome;

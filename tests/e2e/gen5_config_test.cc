@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/maker_vid.h"
+#include "devlib/base/chip.h"
 #include "e2e/job_fixture.h"
 
 namespace e2e {

@@ -121,7 +121,7 @@ TEST_F(ImageCommand, HelpWorks) {
 
 TEST_F(ImageCommand, StampedImagesPassTheCheck) {
   // The smallest image, one of ordinary size, and the largest a job can load.
-  for (const size_t size : {size_t{4}, size_t{8192}, kFwjobImageMaxBytes}) {
+  for (const size_t size : {size_t{4}, size_t{8192}, fwjob::kFwjobImageMaxBytes}) {
     SCOPED_TRACE(size);
     const Bytes in = Unstamped(size);
     WriteBytes(Path("in.bin"), in);
@@ -135,7 +135,7 @@ TEST_F(ImageCommand, StampedImagesPassTheCheck) {
     const Bytes out = ReadBytes(Path("out.bin"));
     ASSERT_EQ(out.size(), size);
     EXPECT_TRUE(std::equal(in.begin() + 4, in.end(), out.begin() + 4)) << "data changed";
-    EXPECT_TRUE(fwjob_CheckImage(out.data(), out.size()));
+    EXPECT_TRUE(fwjob::fwjob_CheckImage(out.data(), out.size()));
 
     const ProcessResult check = RunPelirow({"image", "check", Path("out.bin")});
     EXPECT_EQ(check.status, 0) << check.err;
@@ -251,7 +251,7 @@ std::vector<BadInput> BadInputs() {
        {"image", "check", "$D/a.bin"},
        "a.bin: 3 bytes, too short"},
       {"CheckTooLarge",
-       [](const fs::path& d) { File(d / "a.bin", kFwjobImageMaxBytes + 1); },
+       [](const fs::path& d) { File(d / "a.bin", fwjob::kFwjobImageMaxBytes + 1); },
        {"image", "check", "$D/a.bin"},
        "larger than 262144 bytes (no job can load it)"},
       {"CheckMismatch", good, {"image", "check", "$D/a.bin"}, "a.bin: checksum mismatch"},
@@ -261,7 +261,7 @@ std::vector<BadInput> BadInputs() {
        {"image", "stamp", "$D/a.bin", "$D/out.bin"},
        "a.bin: 0 bytes, too short"},
       {"StampTooLarge",
-       [](const fs::path& d) { File(d / "a.bin", kFwjobImageMaxBytes + 1); },
+       [](const fs::path& d) { File(d / "a.bin", fwjob::kFwjobImageMaxBytes + 1); },
        {"image", "stamp", "$D/a.bin", "$D/out.bin"},
        "larger than 262144 bytes"},
       {"StampFifo",

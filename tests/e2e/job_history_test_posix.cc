@@ -37,7 +37,7 @@ TEST_F(JobHistoryTest, EachDeviceOfEachJobIsKeptAndListed) {
   EXPECT_THAT(lines[0], HasSubstr("time,station,version,device,"));
   const std::string crc = ",0x" + [&] {
     char text[9];
-    std::snprintf(text, sizeof text, "%08x", fwjob_Crc32(0, image.data(), 1024));
+    std::snprintf(text, sizeof text, "%08x", fwjob::fwjob_Crc32(0, image.data(), 1024));
     return std::string(text);
   }();
   // Newest first: the unplugged flash device, then the EEPROM one that passed.

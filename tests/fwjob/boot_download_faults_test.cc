@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "boot_download_fixture.h"
-#include "fwjob/boot_flags.h"
+#include "fwjob/boot_memory.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
 #include "platform/clock.h"
+
+using namespace fwjob;
 
 namespace fwjob_test {
 namespace {

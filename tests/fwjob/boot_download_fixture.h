@@ -25,7 +25,7 @@ using testing_support::PostedMessage;
 using Posts = std::vector<PostedMessage>;
 
 inline PostedMessage Post(uint16_t code, intptr_t value) {
-  return {WM_FW_PROGRESS, code, value};
+  return {fwjob::WM_FW_PROGRESS, code, value};
 }
 
 // A firmware file: data from seed, the CRC-32 of bytes 4 on in bytes 0 to 3.
@@ -39,25 +39,25 @@ inline Bytes FirmwareImage(size_t size, uint8_t seed) {
 
 inline bool HasCode(const Posts& posts, uint16_t code) {
   return std::any_of(posts.begin(), posts.end(), [&](const PostedMessage& m) {
-    return m.msg == WM_FW_PROGRESS && m.wparam == code;
+    return m.msg == fwjob::WM_FW_PROGRESS && m.wparam == code;
   });
 }
 
 class BootDownloadTest : public EmulatedBridgesTest {
  protected:
   BootDownloadTest() {
-    ResetFwJobStateForTest();
-    g_fwJobState.notifyWnd = &window;
-    progressEnabled = true;
+    fwjob::ResetFwJobStateForTest();
+    fwjob::g_fwJobState.notifyWnd = &window;
+    fwjob::progressEnabled = true;
   }
   ~BootDownloadTest() override {
-    ResetFwJobStateForTest();
-    progressEnabled = true;
+    fwjob::ResetFwJobStateForTest();
+    fwjob::progressEnabled = true;
   }
 
   // What a start operation leaves for the worker: the image, its size, layout and setting.
   static void Load(const Bytes& image, uint8_t layout, uint8_t setting) {
-    FwJobState& s = g_fwJobState;
+    fwjob::FwJobState& s = fwjob::g_fwJobState;
     s.image.fill(0);
     std::copy(image.begin(), image.end(), s.image.begin());
     s.imageSize = static_cast<int32_t>(image.size());
@@ -68,11 +68,11 @@ class BootDownloadTest : public EmulatedBridgesTest {
 
   // Runs the worker on this thread as its thread would, with a handle in `worker` that the
   // worker must clear; returns its posts.
-  Posts Run(FwWorkerFn worker) {
+  Posts Run(fwjob::FwWorkerFn worker) {
     window.Clear();
-    g_fwJobState.worker.Set(port::StartThread([] { return 0u; }));
+    fwjob::g_fwJobState.worker.Set(port::StartThread([] { return 0u; }));
     worker();
-    EXPECT_FALSE(g_fwJobState.worker) << "the worker left its handle behind";
+    EXPECT_FALSE(fwjob::g_fwJobState.worker) << "the worker left its handle behind";
     return window.Messages();
   }
 

@@ -17,6 +17,8 @@
 #include "support/bytes.h"
 #include "support/temp_dir.h"
 
+using namespace fwjob;
+
 namespace {
 
 using testing_support::Bytes;

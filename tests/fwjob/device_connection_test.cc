@@ -5,6 +5,8 @@
 #include "emulated_bridges.h"
 #include "fwjob/job_state.h"
 
+using namespace fwjob;
+
 namespace {
 
 class FwDeviceConnectionTest : public fwjob_test::EmulatedBridgesTest {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/ovvidhidcls.h"
 #include "emu/emulated_device.h"
 #include "platform/emulated/emulation_session.h"

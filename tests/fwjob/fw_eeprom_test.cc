@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "emulated_bridges.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/job_device.h"
 #include "platform/clock.h"
 #include "platform/virtual_clock.h"
 #include "support/bytes.h"
+
+using namespace fwjob;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "support/bytes.h"
 #include "support/recording_window.h"
 
+using namespace fwjob;
+
 namespace {
 
 using testing_support::Bytes;

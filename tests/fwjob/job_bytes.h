@@ -16,7 +16,7 @@ using testing_support::Bytes;
 
 // Puts the CRC-32 of bytes 4 on into bytes 0 to 3.
 inline void Stamp(Bytes& image) {
-  const uint32_t crc = fwjob_Crc32(0, image.data() + 4, image.size() - 4);
+  const uint32_t crc = fwjob::fwjob_Crc32(0, image.data() + 4, image.size() - 4);
   for (size_t i = 0; i < 4; ++i)
     image[i] = static_cast<uint8_t>(crc >> (8 * i));
 }

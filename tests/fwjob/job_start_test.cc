@@ -22,6 +22,8 @@
 #include "support/recording_window.h"
 #include "support/temp_dir.h"
 
+using namespace fwjob;
+
 namespace {
 
 using testing_support::PostedMessage;

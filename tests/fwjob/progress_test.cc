@@ -7,6 +7,8 @@
 #include "fwjob/job_state.h"
 #include "support/recording_window.h"
 
+using namespace fwjob;
+
 namespace {
 
 using testing_support::PostedMessage;

@@ -7,6 +7,8 @@
 
 #include "fwjob/progress.h"
 
+using namespace fwjob;
+
 namespace {
 
 struct ViewCase {

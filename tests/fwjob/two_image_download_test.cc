@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/maker_vid.h"
+#include "devlib/base/chip.h"
 #include "fwjob/device_connection.h"
 #include "fwjob/job_start.h"
 #include "worker_fixture.h"
+
+using namespace fwjob;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "fwjob/job_start.h"
 #include "worker_fixture.h"
 
+using namespace fwjob;
+
 namespace {
 
 using fwjob_test::Bytes;

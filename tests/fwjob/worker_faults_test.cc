@@ -9,6 +9,8 @@
 
 #include "worker_fixture.h"
 
+using namespace fwjob;
+
 namespace {
 
 using fwjob_test::Bytes;

@@ -32,8 +32,8 @@ inline constexpr int32_t kAnyElapsed = -1;
 
 // What a started job posts for one of its devices before its verdict.
 inline Posted DeviceResult(uint8_t finalCode, uint8_t index = 0,
-                           uint8_t protect = FwDeviceResult::kProtectRestored) {
-  return {PROG_DEVICE_RESULT, FwDeviceResult{index, finalCode, protect}.Value()};
+                           uint8_t protect = fwjob::FwDeviceResult::kProtectRestored) {
+  return {fwjob::PROG_DEVICE_RESULT, fwjob::FwDeviceResult{index, finalCode, protect}.Value()};
 }
 
 using testing_support::Pattern;
@@ -41,32 +41,32 @@ using testing_support::Pattern;
 class WorkerTest : public EmulatedBridgesTest {
  protected:
   WorkerTest() {
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     devlib::sflash_wire::ResetSelectStateForTest();
-    g_fwJobState.notifyWnd = &window;
-    progressEnabled = true;
+    fwjob::g_fwJobState.notifyWnd = &window;
+    fwjob::progressEnabled = true;
   }
   ~WorkerTest() override {
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     devlib::sflash_wire::ResetSelectStateForTest();
-    progressEnabled = true;
+    fwjob::progressEnabled = true;
   }
 
   // Starts the worker and waits for it; it must have cleared its handle.
-  void Run(FwWorker which) {
-    const std::shared_ptr<port::Thread> thread = fwjob_LaunchWorker(which);
+  void Run(fwjob::FwWorker which) {
+    const std::shared_ptr<port::Thread> thread = fwjob::fwjob_LaunchWorker(which);
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(thread->Wait(60000));
-    EXPECT_FALSE(g_fwJobState.worker) << "the worker clears its handle";
+    EXPECT_FALSE(fwjob::g_fwJobState.worker) << "the worker clears its handle";
   }
 
   // What the worker posted, in order.
   std::vector<Posted> Messages() {
     std::vector<Posted> out;
     for (const auto& m : window.Messages()) {
-      EXPECT_EQ(m.msg, WM_FW_PROGRESS);
+      EXPECT_EQ(m.msg, fwjob::WM_FW_PROGRESS);
       auto posted = Posted(static_cast<uint16_t>(m.wparam), static_cast<int32_t>(m.lparam));
-      if (posted.first == PROG_ELAPSED) {
+      if (posted.first == fwjob::PROG_ELAPSED) {
         EXPECT_GE(posted.second, 0);
         posted.second = kAnyElapsed;
       }
@@ -78,7 +78,8 @@ class WorkerTest : public EmulatedBridgesTest {
   uint16_t Verdict() {
     const std::vector<Posted> all = Messages();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (it->first != PROG_ELAPSED && it->first != PROG_DOWNLOAD_POS) return it->first;
+      if (it->first != fwjob::PROG_ELAPSED && it->first != fwjob::PROG_DOWNLOAD_POS)
+        return it->first;
     }
     return 0xFFFF;
   }
@@ -90,7 +91,8 @@ class WorkerTest : public EmulatedBridgesTest {
   std::filesystem::path Path(const std::string& name) const { return dir.path() / name; }
   void SetUploadPath(const std::filesystem::path& path) {
     std::string error;
-    ASSERT_TRUE(fwjob_SetPath(g_fwJobState.uploadPath, path.string(), &error)) << error;
+    ASSERT_TRUE(fwjob::fwjob_SetPath(fwjob::g_fwJobState.uploadPath, path.string(), &error))
+        << error;
   }
 
   testing_support::RecordingWindow window;

@@ -28,8 +28,8 @@ void HeldWorker() {
   while (!g_release)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint32_t gpio = 0;
-  g_lastRead = fwjob_RegRead(0x84, 1, &gpio);
-  fwjob_PostProgress(PROG_DOWNLOAD_FAIL, 0);
+  g_lastRead = fwjob::fwjob_RegRead(0x84, 1, &gpio);
+  fwjob::fwjob_PostProgress(fwjob::PROG_DOWNLOAD_FAIL, 0);
   g_ended = true;
 }
 
@@ -45,7 +45,7 @@ class DialogDeviceChangeTest : public DialogTest {
   // What the status line says of an open device.
   static std::string DeviceState() {
     uint8_t major = 0, minor = 0;
-    if (!fwjob_GetFwVersion(&major, &minor)) return kInitSuccessText;
+    if (!fwjob::fwjob_GetFwVersion(&major, &minor)) return kInitSuccessText;
     char text[64];
     std::snprintf(text, sizeof text, "%s (v%02X.%02X)", kInitSuccessText, major, minor);
     return text;
@@ -69,7 +69,7 @@ class DialogDeviceChangeTest : public DialogTest {
     Dialog().OnBnClickedDownload();
     FinishJob();
     const uint64_t transfers = Transfers();
-    Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+    Dialog().OnFwProgress(fwjob::PROG_DOWNLOAD_FAIL, 0);
     Close();
     return transfers;
   }
@@ -108,7 +108,7 @@ TEST_F(DialogDeviceChangeTest, ADeviceThatHasGoneLeavesTheButtonsOff) {
   EXPECT_EQ(view_.BoxTexts(), std::vector<std::string>{});
 
   // A verdict that comes late does not offer a start that can only be refused.
-  Dialog().OnFwProgress(PROG_ACCESS_FAIL, 0);
+  Dialog().OnFwProgress(fwjob::PROG_ACCESS_FAIL, 0);
   EXPECT_FALSE(Dialog().Busy());
   EXPECT_FALSE(view_.Enabled(IDC_DOWNLOAD));
 }
@@ -118,7 +118,7 @@ TEST_F(DialogDeviceChangeTest, ADeviceThatHasGoneLeavesTheButtonsOff) {
 // leaves the job's verdict on screen.
 TEST_F(DialogDeviceChangeTest, ADeviceChangeDuringAJobWaitsForItsEnd) {
   Plug({"hid"});
-  g_fwWorkers.fill(&HeldWorker);
+  fwjob::g_fwWorkers.fill(&HeldWorker);
   Write("a.bin", Image(1024));
   Open();
   Dialog().OnBnClickedDownload();
@@ -130,7 +130,7 @@ TEST_F(DialogDeviceChangeTest, ADeviceChangeDuringAJobWaitsForItsEnd) {
     EXPECT_EQ(view_.timers, (std::map<uintptr_t, uint32_t>{{kReinitTimer, kReinitDelayMs}}))
         << "put off by another period";
   }
-  Dialog().OnFwProgress(PROG_DOWNLOAD_POS, 512);
+  Dialog().OnFwProgress(fwjob::PROG_DOWNLOAD_POS, 512);
   EXPECT_EQ(view_.screen().pos, 512) << "the window goes on showing the job";
   EXPECT_EQ(g_lastRead, -1);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "fwjob/job_state.h"
 #include "platform/emulated/emulation_session.h"
 #include "platform/settings.h"
@@ -23,7 +23,7 @@ class DialogEnvironment {
  protected:
   DialogEnvironment() : cwd_(work_.path()) {
     devlib::ResetLibraryStateForTest();
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     port::InstallSettings(&settings_);
   }
   // After the window and the controller are gone.
@@ -31,7 +31,7 @@ class DialogEnvironment {
     if (session_) session_->Finish(nullptr);
     session_.reset();
     port::InstallSettings(nullptr);
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     devlib::ResetLibraryStateForTest();
   }
   DialogEnvironment(const DialogEnvironment&) = delete;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "emu/emulated_device.h"
 #include "fake_view.h"
 #include "fwjob/crc32.h"
@@ -30,7 +30,7 @@ inline std::vector<uint8_t> Image(size_t size, bool good_checksum = true) {
   std::vector<uint8_t> image(size);
   for (size_t i = 4; i < size; ++i)
     image[i] = static_cast<uint8_t>(i * 13 + 5);
-  uint32_t crc = fwjob_Crc32(0, image.data() + 4, size - 4);
+  uint32_t crc = fwjob::fwjob_Crc32(0, image.data() + 4, size - 4);
   if (!good_checksum) crc ^= 1;
   for (int i = 0; i < 4; ++i)
     image[i] = static_cast<uint8_t>(crc >> (8 * i));
@@ -42,17 +42,17 @@ inline void QuietWorker() {}
 
 class DialogTest : public ::testing::Test {
  protected:
-  DialogTest() : cwd_(work_.path()), saved_workers_(g_fwWorkers) {
+  DialogTest() : cwd_(work_.path()), saved_workers_(fwjob::g_fwWorkers) {
     devlib::ResetLibraryStateForTest();
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     port::InstallSettings(&settings_);
   }
   ~DialogTest() override {
     dialog_.reset();
     Unplug();
-    g_fwWorkers = saved_workers_;
+    fwjob::g_fwWorkers = saved_workers_;
     port::InstallSettings(nullptr);
-    ResetFwJobStateForTest();
+    fwjob::ResetFwJobStateForTest();
     devlib::ResetLibraryStateForTest();
   }
 
@@ -85,12 +85,12 @@ class DialogTest : public ::testing::Test {
 
   // Waits for the running job to end, then shows everything it posted.
   void FinishJob() {
-    if (auto worker = g_fwJobState.worker.Get()) {
+    if (auto worker = fwjob::g_fwJobState.worker.Get()) {
       ASSERT_TRUE(worker->Wait(20000));
     }
     view_.Pump(*dialog_);
   }
-  void UseQuietWorkers() { g_fwWorkers.fill(&QuietWorker); }
+  void UseQuietWorkers() { fwjob::g_fwWorkers.fill(&QuietWorker); }
 
   // A file in the working folder, and its path as the folder search gives it.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -112,7 +112,7 @@ class DialogTest : public ::testing::Test {
  private:
   testing_support::TempDir work_;
   testing_support::ScopedCurrentDir cwd_;
-  std::array<FwWorkerFn, kFwWorkerCount> saved_workers_;
+  std::array<fwjob::FwWorkerFn, fwjob::kFwWorkerCount> saved_workers_;
   std::unique_ptr<port::EmulationSession> session_;
   std::unique_ptr<CPelirowDlg> dialog_;
 };

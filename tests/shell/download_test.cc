@@ -130,7 +130,7 @@ TEST_F(DialogDownloadTest, FolderSearchFindsExactlyOneBinEntry) {
     EXPECT_EQ(view_.Text(IDC_FILE_NAME), c.file_line.empty() ? "" : InFolder(c.file_line));
     EXPECT_EQ(Dialog().Busy(), c.started);
     if (c.started) {
-      Dialog().OnFwProgress(PROG_DOWNLOAD_OK, 0);
+      Dialog().OnFwProgress(fwjob::PROG_DOWNLOAD_OK, 0);
     } else {
       ExpectReady(before);
     }
@@ -146,7 +146,7 @@ TEST_F(DialogDownloadTest, ARefusedStartLeavesTheDialogReady) {
   Dialog().OnBnClickedDownload();
   EXPECT_EQ(view_.BoxTexts(), std::vector<std::string>{"File 0 CRC Checksum Error! Continue?"});
   ExpectReady(ready);
-  EXPECT_EQ(g_fwJobState.worker.Get(), nullptr);
+  EXPECT_EQ(fwjob::g_fwJobState.worker.Get(), nullptr);
 
   // And the next press is taken as the first was.
   view_.window().QueueAnswer(port::kIdOk);

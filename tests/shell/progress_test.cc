@@ -34,23 +34,23 @@ TEST_F(DialogProgressTest, EachNotificationChangesItsControlsAndNothingElse) {
     std::optional<int> pos{};
   };
   const std::vector<Case> cases = {
-      {PROG_DOWNLOAD_PHASE, 0, "Download Firmware to EEPROM Page_0."},
-      {PROG_DOWNLOAD_PHASE, 5, "Download Firmware to EEPROM Page_1."},
-      {PROG_VALIDATE_PHASE, -1, "Validate Firmware in EEPROM Page_1."},
-      {PROG_UPLOAD_PHASE, 1, "Upload Firmware from EEPROM Page_1."},
-      {PROG_RANGE, 4096, {}, "4096 bytes", {}, 4096},
-      {PROG_RANGE, 70000, {}, "70000 bytes", {}, 4464},
-      {PROG_DOWNLOAD_POS, 32, {}, {}, {}, {}, 32},
-      {PROG_VALIDATE_POS, 4096, {}, {}, {}, {}, 4096},
-      {PROG_UPLOAD_POS, 7, {}, {}, {}, {}, 7},
-      {PROG_ELAPSED, 1234, {}, {}, "1.234 secs"},
-      {PROG_ELAPSED, 0, {}, {}, "0 secs"},
-      {PROG_VERIFY_RANGE, 4096},
+      {fwjob::PROG_DOWNLOAD_PHASE, 0, "Download Firmware to EEPROM Page_0."},
+      {fwjob::PROG_DOWNLOAD_PHASE, 5, "Download Firmware to EEPROM Page_1."},
+      {fwjob::PROG_VALIDATE_PHASE, -1, "Validate Firmware in EEPROM Page_1."},
+      {fwjob::PROG_UPLOAD_PHASE, 1, "Upload Firmware from EEPROM Page_1."},
+      {fwjob::PROG_RANGE, 4096, {}, "4096 bytes", {}, 4096},
+      {fwjob::PROG_RANGE, 70000, {}, "70000 bytes", {}, 4464},
+      {fwjob::PROG_DOWNLOAD_POS, 32, {}, {}, {}, {}, 32},
+      {fwjob::PROG_VALIDATE_POS, 4096, {}, {}, {}, {}, 4096},
+      {fwjob::PROG_UPLOAD_POS, 7, {}, {}, {}, {}, 7},
+      {fwjob::PROG_ELAPSED, 1234, {}, {}, "1.234 secs"},
+      {fwjob::PROG_ELAPSED, 0, {}, {}, "0 secs"},
+      {fwjob::PROG_VERIFY_RANGE, 4096},
       {15, 1},
-      {PROG_VERIFY_RESULT, 0},
-      {PROG_ERASE_BEGIN, 3},
-      {PROG_ERASE_STEP, 3},
-      {PROG_ERASE_RESULT, 0},
+      {fwjob::PROG_VERIFY_RESULT, 0},
+      {fwjob::PROG_ERASE_BEGIN, 3},
+      {fwjob::PROG_ERASE_STEP, 3},
+      {fwjob::PROG_ERASE_RESULT, 0},
   };
   // Texts that no notification writes, so a stray push would show.
   view_.SetControlText(IDC_TIME, "9 secs");
@@ -64,17 +64,17 @@ TEST_F(DialogProgressTest, EachNotificationChangesItsControlsAndNothingElse) {
     if (c.upper) want.rangeLower = 0, want.rangeUpper = *c.upper;
     if (c.pos) want.pos = *c.pos;
     // Delivered as the view delivers a posted message.
-    EXPECT_TRUE(Dialog().OnWindowMessage(WM_FW_PROGRESS, c.code, c.value));
+    EXPECT_TRUE(Dialog().OnWindowMessage(fwjob::WM_FW_PROGRESS, c.code, c.value));
     EXPECT_EQ(view_.screen(), want);
   }
 }
 
 TEST_F(DialogProgressTest, VerdictIsColouredAndItsFontMadeOnce) {
   EXPECT_EQ(view_.Background(IDC_VERDICT), std::nullopt);
-  Dialog().OnFwProgress(PROG_UPLOAD_OK, 0);
+  Dialog().OnFwProgress(fwjob::PROG_UPLOAD_OK, 0);
   EXPECT_EQ(view_.Text(IDC_VERDICT), "PASS");
   EXPECT_EQ(view_.Background(IDC_VERDICT), kPassColour);
-  Dialog().OnFwProgress(PROG_UPLOAD_FAIL, 0);
+  Dialog().OnFwProgress(fwjob::PROG_UPLOAD_FAIL, 0);
   EXPECT_EQ(view_.Text(IDC_VERDICT), "NG");
   EXPECT_EQ(view_.Background(IDC_VERDICT), kFailColour);
   EXPECT_EQ(view_.screen().fontCalls, 1);
@@ -94,12 +94,12 @@ TEST_F(DialogProgressTest, FinalCodesEndTheJob) {
     bool ends_busy;
   };
   const Case cases[] = {
-      {PROG_FILE_WRITE_FAIL, "Write Binary File Failure.", "NG", true},
-      {PROG_UPLOAD_OK, "Firmware Upload Success.", "PASS", false},
-      {PROG_UPLOAD_FAIL, "Firmware Upload Failure.", "NG", false},
-      {PROG_DOWNLOAD_OK, "Firmware Download/Validate Success.", "PASS", true},
-      {PROG_DOWNLOAD_FAIL, "Firmware Download/Validate Failure.", "NG", true},
-      {PROG_ACCESS_FAIL, "EEPROM Access Failure.", "NG", true},
+      {fwjob::PROG_FILE_WRITE_FAIL, "Write Binary File Failure.", "NG", true},
+      {fwjob::PROG_UPLOAD_OK, "Firmware Upload Success.", "PASS", false},
+      {fwjob::PROG_UPLOAD_FAIL, "Firmware Upload Failure.", "NG", false},
+      {fwjob::PROG_DOWNLOAD_OK, "Firmware Download/Validate Success.", "PASS", true},
+      {fwjob::PROG_DOWNLOAD_FAIL, "Firmware Download/Validate Failure.", "NG", true},
+      {fwjob::PROG_ACCESS_FAIL, "EEPROM Access Failure.", "NG", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -115,7 +115,7 @@ TEST_F(DialogProgressTest, FinalCodesEndTheJob) {
     EXPECT_TRUE(view_.Enabled(IDC_DOWNLOAD));
     EXPECT_TRUE(view_.Enabled(IDC_UPLOAD));
     EXPECT_EQ(Dialog().Busy(), !c.ends_busy);
-    if (Dialog().Busy()) Dialog().OnFwProgress(PROG_DOWNLOAD_FAIL, 0);
+    if (Dialog().Busy()) Dialog().OnFwProgress(fwjob::PROG_DOWNLOAD_FAIL, 0);
   }
 }
 
@@ -125,7 +125,7 @@ TEST_F(DialogProgressTest, TheVerdictsStatusNamesWhatWentWrongOnWhichDevice) {
   Plug({"hid"});
   Open();
   const auto result = [](uint8_t index, uint16_t code, uint8_t protect) {
-    return FwDeviceResult{index, static_cast<uint8_t>(code), protect}.Value();
+    return fwjob::FwDeviceResult{index, static_cast<uint8_t>(code), protect}.Value();
   };
   struct Case {
     std::vector<int32_t> results;
@@ -134,28 +134,28 @@ TEST_F(DialogProgressTest, TheVerdictsStatusNamesWhatWentWrongOnWhichDevice) {
     const char* box;
   };
   const Case cases[] = {
-      {{result(0, PROG_DOWNLOAD_OK, FwDeviceResult::kProtectReadFailed)},
-       PROG_DOWNLOAD_OK,
+      {{result(0, fwjob::PROG_DOWNLOAD_OK, fwjob::FwDeviceResult::kProtectReadFailed)},
+       fwjob::PROG_DOWNLOAD_OK,
        "GPIO Read Error...",
        "PASS"},
-      {{result(0, PROG_DOWNLOAD_FAIL, FwDeviceResult::kProtectWriteFailed)},
-       PROG_DOWNLOAD_FAIL,
+      {{result(0, fwjob::PROG_DOWNLOAD_FAIL, fwjob::FwDeviceResult::kProtectWriteFailed)},
+       fwjob::PROG_DOWNLOAD_FAIL,
        "GPIO Write Error...",
        "NG"},
-      {{result(0, PROG_DOWNLOAD_OK, 0), result(1, PROG_ACCESS_FAIL, 0),
-        result(2, PROG_DOWNLOAD_FAIL, 0)},
-       PROG_ACCESS_FAIL,
+      {{result(0, fwjob::PROG_DOWNLOAD_OK, 0), result(1, fwjob::PROG_ACCESS_FAIL, 0),
+        result(2, fwjob::PROG_DOWNLOAD_FAIL, 0)},
+       fwjob::PROG_ACCESS_FAIL,
        "EEPROM Access Failure. NG: devices 1 and 2.",
        "NG"},
-      {{result(0, PROG_DOWNLOAD_OK, 0), result(1, PROG_DOWNLOAD_OK, 0)},
-       PROG_DOWNLOAD_OK,
+      {{result(0, fwjob::PROG_DOWNLOAD_OK, 0), result(1, fwjob::PROG_DOWNLOAD_OK, 0)},
+       fwjob::PROG_DOWNLOAD_OK,
        "Firmware Download/Validate Success.",
        "PASS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     for (const int32_t value : c.results)
-      Dialog().OnFwProgress(PROG_DEVICE_RESULT, value);
+      Dialog().OnFwProgress(fwjob::PROG_DEVICE_RESULT, value);
     Dialog().OnFwProgress(c.verdict, 0);
     EXPECT_EQ(view_.Text(IDC_STATUS), c.status);
     EXPECT_EQ(view_.Text(IDC_VERDICT), c.box);

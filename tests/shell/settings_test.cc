@@ -70,7 +70,7 @@ TEST_F(DialogSettingsTest, TheSavedNameComesBackEvenWhenItsFileHasGone) {
   Open();
   Dialog().OnBnClickedDownload();
   FinishJob();
-  Dialog().OnFwProgress(PROG_DOWNLOAD_OK, 0);
+  Dialog().OnFwProgress(fwjob::PROG_DOWNLOAD_OK, 0);
   Close();
   std::filesystem::remove(Folder() / "a.bin");
 

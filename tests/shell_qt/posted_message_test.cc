@@ -34,13 +34,14 @@ TEST_F(QtDialogTest, ProgressFromAnotherThreadArrivesInOrderAndRepaintsCoalesced
 
   constexpr int kPositions = 3000;
   std::thread worker([this] {
-    View().PostMessage(WM_FW_PROGRESS, PROG_RANGE, kPositions);
-    View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 0);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_RANGE, kPositions);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_PHASE, 0);
     for (int i = 1; i <= kPositions; ++i) {
-      View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i);
-      if (i == kPositions / 2) View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 1);
+      View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_POS, i);
+      if (i == kPositions / 2)
+        View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_PHASE, 1);
     }
-    View().PostMessage(WM_FW_PROGRESS, PROG_ELAPSED, 1234);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_ELAPSED, 1234);
   });
   worker.join();
   ASSERT_TRUE(WaitUntil([this] { return Text(shell::IDC_TIME) == "1.234 secs"; }));

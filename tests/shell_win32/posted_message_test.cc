@@ -22,13 +22,14 @@ TEST_F(Win32DialogTest, ProgressFromAnotherThreadArrivesInOrderPastTheQueuesQuot
   // Windows keeps at most 10000 posted messages per thread and drops the rest.
   constexpr int kPositions = 12000;
   std::thread worker([this] {
-    View().PostMessage(WM_FW_PROGRESS, PROG_RANGE, kPositions);
-    View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 0);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_RANGE, kPositions);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_PHASE, 0);
     for (int i = 1; i <= kPositions; ++i) {
-      ASSERT_TRUE(View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_POS, i));
-      if (i == kPositions / 2) View().PostMessage(WM_FW_PROGRESS, PROG_DOWNLOAD_PHASE, 1);
+      ASSERT_TRUE(View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_POS, i));
+      if (i == kPositions / 2)
+        View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_DOWNLOAD_PHASE, 1);
     }
-    View().PostMessage(WM_FW_PROGRESS, PROG_ELAPSED, 1234);
+    View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_ELAPSED, 1234);
   });
   worker.join();
   ASSERT_TRUE(WaitUntil([this] { return Text(IDC_TIME) == "1.234 secs"; }));
@@ -44,7 +45,7 @@ TEST_F(Win32DialogTest, PostsWhileTheWindowGoesAwayAreRefusedSafely) {
   std::atomic<int> refused{0};
   std::thread worker([&] {
     for (int i = 0; !stop; ++i) {
-      if (!View().PostMessage(WM_FW_PROGRESS, PROG_ELAPSED, i)) ++refused;
+      if (!View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_ELAPSED, i)) ++refused;
       Sleep(1);
     }
   });
@@ -55,7 +56,7 @@ TEST_F(Win32DialogTest, PostsWhileTheWindowGoesAwayAreRefusedSafely) {
   worker.join();
   EXPECT_GT(refused, 100);
   EXPECT_EQ(View().Handle(), nullptr);
-  EXPECT_FALSE(View().PostMessage(WM_FW_PROGRESS, PROG_ELAPSED, 1));
+  EXPECT_FALSE(View().PostMessage(fwjob::WM_FW_PROGRESS, fwjob::PROG_ELAPSED, 1));
   EXPECT_FALSE(View().PumpMessages()) << "the dialog has ended";
 }
 

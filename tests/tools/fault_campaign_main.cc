@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / "pelirow-fault-campaign";
   if (argc > 1 && std::string(argv[1]) == "--cuts") {
     const unsigned long layout = argc > 2 ? std::stoul(argv[2]) : 99;
-    if (layout >= kEepromLayouts.size() || !kEepromLayouts[layout].TwoPages()) {
+    if (layout >= fwjob::kEepromLayouts.size() || !fwjob::kEepromLayouts[layout].TwoPages()) {
       std::cerr << "--cuts needs a two-page layout (0, 2, 4, 6 or 7)\n";
       return 2;
     }

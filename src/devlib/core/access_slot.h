@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "devlib/core/library_mutex.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/status.h"
+#include "devlib/base/library_mutex.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/status.h"
 
 namespace devlib {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
-#include "devlib/core/maker_vid.h"
-#include "devlib/ovvidhidcls.h"
+#include "devlib/base/chip.h"
+#include "devlib/core/entry_points.h"
 
 namespace devlib {
 namespace {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "devlib/base/library_state.h"
+
 namespace devlib {
 
 enum class DeviceOperation { kRegRead, kRegWrite, kI2cRead, kI2cWrite, kSpi, kCustomCommand };
@@ -10,6 +12,11 @@ enum class DeviceOperation { kRegRead, kRegWrite, kI2cRead, kI2cWrite, kSpi, kCu
 // Whether the transport of the table's device at index carries the operation at all (its kind
 // and, for video class, its unit variant), so a caller can say so before sending anything.
 bool DeviceOffers(int index, DeviceOperation operation);
+
+// The names users read in a refusal: the kind's transport (hid, uvc, vendor, bda; "?" for none)
+// and the operation ("SPI flash commands").
+const char* DeviceKindName(DeviceKind kind);
+const char* DeviceOperationName(DeviceOperation operation);
 
 // What one I2C request can carry on a transport, so a request too large for it is refused before
 // anything is sent.

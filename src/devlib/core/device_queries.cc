@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "devlib/core/chip_gen.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/library_mutex.h"
+#include "devlib/base/log.h"
+#include "devlib/base/vid_pid.h"
 #include "devlib/core/dispatch.h"
-#include "devlib/core/library_mutex.h"
-#include "devlib/core/log.h"
-#include "devlib/core/vid_pid.h"
-#include "devlib/ovvidhidcls.h"
+#include "devlib/core/entry_points.h"
 #include "platform/clock.h"
 #include "platform/tick_timer.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
+#include "devlib/base/vid_pid.h"
 #include "devlib/core/ks_category.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
-#include "devlib/core/vid_pid.h"
 #include "devlib/core/video_slots.h"
 
 namespace devlib {

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 
 namespace devlib {
 

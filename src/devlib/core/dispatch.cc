@@ -1,6 +1,6 @@
 #include "devlib/core/dispatch.h"
 
-#include "devlib/core/chip_gen.h"
+#include "devlib/base/chip.h"
 
 #include "devlib/transport/hidreg.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "devlib/base/library_state.h"
+#include "devlib/base/requests.h"
 #include "devlib/core/device_operations.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/requests.h"
 
 namespace devlib {
 
@@ -17,6 +17,7 @@ inline constexpr uint16_t kI2cFlagBusMode1 = 0x20;
 
 // One device kind's transport operations; a null entry fails the request.
 struct TransportOps {
+  const char* name = "";  // as users name the kind: hid, uvc, vendor, bda
   int (*reg_read)(void* handle, RegRequest* request) = nullptr;
   int (*reg_write)(void* handle, RegRequest* request) = nullptr;
   int (*i2c_read)(void* handle, I2cRequest* request) = nullptr;

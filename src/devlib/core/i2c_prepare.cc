@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "devlib/core/chip_registers.h"
+#include "devlib/base/chip.h"
 #include "devlib/core/dispatch.h"
 
 namespace devlib {

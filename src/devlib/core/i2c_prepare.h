@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "devlib/core/library_state.h"
-#include "devlib/core/requests.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/requests.h"
 
 namespace devlib {
 

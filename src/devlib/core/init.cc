@@ -1,11 +1,16 @@
-// Library initialisation and close.
-#include <algorithm>
+// Library initialisation and close, over every kind or on one video-class device chosen by VID and
+// PID. No COM apartment is entered here: the Windows kernel-streaming port enters COM for each of
+// its calls and keeps alive the apartment the interfaces it hands out need.
 
-#include "devlib/core/com_apartment.h"
+#include <algorithm>
+#include <memory>
+
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
+#include "devlib/base/vid_pid.h"
 #include "devlib/core/discovery.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
-#include "devlib/ovvidhidcls.h"
+#include "devlib/core/entry_points.h"
+#include "devlib/core/ks_category.h"
 #include "devlib/transport/hiddev.h"
 
 namespace devlib {
@@ -63,7 +68,6 @@ void Open() {
   LogBuildTime();
   if (g_library.device_kind != DeviceKind::None) ovVidHidCls_UnInit();
   g_library.unused_devices = 0;
-  InitializeCom();
 }
 
 }  // namespace
@@ -86,10 +90,7 @@ int ovVidHidCls_Init_Ex(uint8_t kind) {
 }
 
 void ovVidHidCls_UnInit() {
-  if (g_library.device_kind == DeviceKind::None) {
-    UninitializeCom();
-    return;
-  }
+  if (g_library.device_kind == DeviceKind::None) return;
   const int count = std::clamp(g_library.device_count, 0, kMaxDevices);
   if (g_library.device_kind == DeviceKind::HidClass) {
     // The table only copies the set's handles.
@@ -102,7 +103,35 @@ void ovVidHidCls_UnInit() {
     g_library.devices[static_cast<size_t>(i)].Handle = nullptr;
   g_library.device_kind = DeviceKind::None;
   g_library.device_count = 0;
-  UninitializeCom();
+}
+
+// The video-class device with the maker's unit whose path carries this VID and PID, alone.
+int ovVidHidCls_Init_VidPid(int vid, int pid) {
+  if (g_library.device_kind != DeviceKind::None) ovVidHidCls_UnInit();
+  auto list = std::make_unique<CategoryDeviceList>();
+  if (!port::Succeeded(EnumCategoryDevices(port::kCategoryVideoInput, list.get()))) return 0;
+  DeviceEntry& entry = g_library.devices[0];
+  for (size_t i = 0; i < list->count; ++i) {
+    port::KsRef<port::KsFilter> filter;
+    BindCategoryFilter(port::kCategoryVideoInput, list->paths[i], filter.Out());
+    port::KsControl* ks = nullptr;
+    if (!filter || !FindXuNodeVariant0(filter.get(), &ks)) continue;
+    const VidPid ids = ParseVidPid(list->paths[i]);
+    if (ids.vid != vid || ids.pid != pid) {
+      ks->Release();
+      continue;
+    }
+    entry.Handle = ks;
+    entry.XuVariant = 0;
+    // The path and the chip generation as a discovery leaves them: the device queries read the
+    // path, and the EEPROM's address byte order follows the generation.
+    StoreDevicePath(entry, list->paths[i]);
+    g_library.device_kind = DeviceKind::VideoClass;
+    g_library.device_count = 1;
+    ovVidHidCls_GetDevChipGen(0, &entry.ChipGen);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace devlib

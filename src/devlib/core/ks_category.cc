@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "devlib/transport/xu_ks.h"
 
 namespace devlib {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "devlib/core/guid.h"
+#include "devlib/base/guid.h"
 #include "platform/ks.h"
 
 namespace devlib {

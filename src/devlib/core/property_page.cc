@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "devlib/core/entry_points.h"
 #include "devlib/core/ks_category.h"
-#include "devlib/ovvidhidcls.h"
 
 namespace devlib {
 

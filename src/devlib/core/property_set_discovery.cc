@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "devlib/core/chip_registers.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
 #include "devlib/core/discovery.h"
 #include "devlib/core/ks_category.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
 #include "devlib/transport/bdaks.h"
 #include "devlib/transport/vendks.h"
 

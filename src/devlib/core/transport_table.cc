@@ -1,7 +1,7 @@
 // Which transport serves which device kind.
 #include "devlib/core/dispatch.h"
 
-#include "devlib/core/current_xu.h"
+#include "devlib/base/library_state.h"
 #include "devlib/transport/bdaks.h"
 #include "devlib/transport/hiddev.h"
 #include "devlib/transport/hidreg.h"
@@ -15,6 +15,7 @@ namespace devlib {
 namespace {
 
 constexpr TransportOps kHidOps{
+    .name = "hid",
     .reg_read = hidreg_RegRead,
     .reg_write = hidreg_RegWrite,
     .i2c_read = [](void* handle,
@@ -58,6 +59,7 @@ int ByVariant(void* handle, Record* record) {
 }
 
 constexpr TransportOps kVideoClassOps{
+    .name = "uvc",
     .reg_read = ByVariant<RegRequest, vidxu_RegRead, vidxu_Vx_RegRead, false>,
     .reg_write = ByVariant<RegRequest, vidxu_RegWrite, vidxu_Vx_RegWrite, true>,
     .i2c_read = ByVariant<I2cRequest, vidxu_I2cRead, vidxu_Vx_I2cRead, true>,
@@ -87,6 +89,7 @@ constexpr I2cLimits kKsI2cWriteLimits{kRequestBytes, 0, kRequestBytes, kKsPayloa
 
 // The KS property-set kinds: no custom commands, parameters or chip id; BDA has no SPI either.
 constexpr TransportOps kVendorVideoOps{
+    .name = "vendor",
     .reg_read = vendks_RegRead,
     .reg_write = vendks_RegWrite,
     .i2c_read = vendks_I2cRead,
@@ -98,6 +101,7 @@ constexpr TransportOps kVendorVideoOps{
 };
 
 constexpr TransportOps kBdaOps{
+    .name = "bda",
     .reg_read = bdaks_RegRead,
     .reg_write = bdaks_RegWrite,
     .i2c_read = bdaks_I2cRead,
@@ -162,6 +166,29 @@ bool DeviceOffers(int index, DeviceOperation operation) {
       return ops->custom_cmd_read != nullptr && ops->custom_cmd_write != nullptr;
   }
   return false;
+}
+
+const char* DeviceKindName(DeviceKind kind) {
+  const TransportOps* ops = TransportFor(kind);
+  return ops != nullptr ? ops->name : "?";
+}
+
+const char* DeviceOperationName(DeviceOperation operation) {
+  switch (operation) {
+    case DeviceOperation::kRegRead:
+      return "register reads";
+    case DeviceOperation::kRegWrite:
+      return "register writes";
+    case DeviceOperation::kI2cRead:
+      return "I2C reads";
+    case DeviceOperation::kI2cWrite:
+      return "I2C writes";
+    case DeviceOperation::kSpi:
+      return "SPI flash commands";
+    case DeviceOperation::kCustomCommand:
+      return "custom commands";
+  }
+  return "this operation";
 }
 
 }  // namespace devlib

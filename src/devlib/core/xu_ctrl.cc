@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "devlib/ovvidhidcls.h"
+#include "devlib/core/entry_points.h"
 #include "platform/clock.h"
 #include "platform/file_search.h"
 #include "platform/settings.h"

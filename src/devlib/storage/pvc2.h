@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "devlib/core/boot_queries.h"
+#include "devlib/base/chip.h"
 #include "devlib/storage/pvc2_records.h"
 
 namespace devlib {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "devlib/core/log.h"
-#include "devlib/core/requests.h"
+#include "devlib/base/log.h"
+#include "devlib/base/requests.h"
 #include "devlib/storage/pvc2.h"
 #include "devlib/storage/sflash.h"
 

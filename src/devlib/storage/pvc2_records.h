@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "devlib/core/le_field.h"
+#include "devlib/base/le_field.h"
 
 namespace devlib {
 

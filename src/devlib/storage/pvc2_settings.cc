@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "devlib/core/maker_vid.h"
-#include "devlib/core/requests.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/requests.h"
 #include "devlib/storage/pvc2.h"
 #include "platform/code_page.h"
 

@@ -2,7 +2,7 @@
 // while the ID is unknown (a part that is still powering up reads as all ones).
 #include <array>
 
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "devlib/storage/sflash.h"
 #include "devlib/storage/sflash_wire.h"
 #include "platform/tick_timer.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "devlib/core/library_state.h"
-#include "devlib/ovvidhidcls.h"
+#include "devlib/base/library_state.h"
+#include "devlib/core/entry_points.h"
 #include "platform/tick_timer.h"
 
 namespace devlib::sflash_wire {

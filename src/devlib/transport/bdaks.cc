@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "devlib/core/chip_registers.h"
+#include "devlib/base/chip.h"
 #include "devlib/transport/ks_property.h"
 #include "platform/ks.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "devlib/core/guid.h"
-#include "devlib/core/requests.h"
+#include "devlib/base/guid.h"
+#include "devlib/base/requests.h"
 
 namespace devlib {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "devlib/core/requests.h"
+#include "devlib/base/requests.h"
 
 namespace devlib {
 

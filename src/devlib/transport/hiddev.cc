@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
 
 namespace devlib {
 

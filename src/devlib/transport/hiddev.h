@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "devlib/core/library_state.h"
+#include "devlib/base/library_state.h"
 #include "platform/hid.h"
 
 namespace devlib {

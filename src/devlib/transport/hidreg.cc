@@ -2,9 +2,9 @@
 #include "devlib/transport/hidreg.h"
 #include "devlib/transport/bus_error.h"
 
-#include "devlib/core/chip_gen.h"
-#include "devlib/core/library_state.h"
-#include "devlib/core/log.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
 #include "devlib/transport/hid_reports.h"
 
 namespace devlib {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "devlib/core/requests.h"
+#include "devlib/base/requests.h"
 
 namespace devlib {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "devlib/transport/hid_reports.h"
 #include "devlib/transport/hidreg.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "devlib/transport/hid_reports.h"
 
 namespace devlib {

@@ -1,7 +1,7 @@
 // The 32-byte custom command of a HID bridge, over extended report 0x97 and data report 0x93.
 #pragma once
 
-#include "devlib/core/requests.h"
+#include "devlib/base/requests.h"
 
 namespace devlib {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "devlib/core/guid.h"
-#include "devlib/core/le_field.h"
+#include "devlib/base/guid.h"
+#include "devlib/base/le_field.h"
 
 namespace devlib {
 

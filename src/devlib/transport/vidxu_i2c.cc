@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "devlib/core/log.h"
+#include "devlib/base/log.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <array>
 
-#include "devlib/core/chip_gen.h"
-#include "devlib/core/log.h"
+#include "devlib/base/chip.h"
+#include "devlib/base/log.h"
 #include "devlib/transport/bus_error.h"
 #include "devlib/transport/byte_parts.h"
 #include "devlib/transport/vidxu.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "devlib/core/current_xu.h"
+#include "devlib/base/library_state.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/vidxu_unit.h"
 #include "devlib/transport/vidxu_vx.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "devlib/core/guid.h"
+#include "devlib/base/guid.h"
 #include "devlib/transport/vidxu.h"
 
 namespace devlib {

@@ -6,9 +6,9 @@
 #include <array>
 #include <span>
 
-#include "devlib/core/current_xu.h"
-#include "devlib/core/log.h"
-#include "devlib/core/xu_variants.h"
+#include "devlib/base/library_state.h"
+#include "devlib/base/log.h"
+#include "devlib/base/xu_variants.h"
 #include "devlib/transport/byte_parts.h"
 #include "devlib/transport/vidxu.h"
 #include "devlib/transport/xub.h"

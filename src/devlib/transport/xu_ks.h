@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "devlib/core/guid.h"
+#include "devlib/base/guid.h"
 #include "platform/ks.h"
 
 namespace devlib {

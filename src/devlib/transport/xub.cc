@@ -2,7 +2,7 @@
 // layout of that mode. Memory reads are register reads, one byte each.
 #include "devlib/transport/xub.h"
 
-#include "devlib/core/xu_variants.h"
+#include "devlib/base/xu_variants.h"
 #include "devlib/transport/byte_parts.h"
 #include "devlib/transport/xu_ks.h"
 

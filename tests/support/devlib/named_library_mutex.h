@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "devlib/core/library_mutex.h"
+#include "devlib/base/library_mutex.h"
 #include "platform/named_mutex.h"
 
 namespace testing_support {
