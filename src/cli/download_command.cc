@@ -5,7 +5,6 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
-#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"

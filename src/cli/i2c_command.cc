@@ -13,8 +13,8 @@
 #include "cli/i2c_limits.h"
 #include "cli/job_history.h"
 #include "cli/json_writer.h"
+#include "cli/memory_protection.h"
 #include "cli/numbers.h"
-#include "cli/write_protection.h"
 #include "devlib/ovvidhidcls.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/job_runner.h"
+#include "job_runner.h"
 
 #include <optional>
 #include <string>
@@ -6,13 +6,15 @@
 
 #include "cli/console_window.h"
 #include "cli/device_library.h"
-#include "cli/job_connection.h"
 #include "cli/job_display.h"
 #include "cli/job_history.h"
 #include "cli/job_outcome.h"
+#include "cli/job_runner.h"
 #include "cli/json_writer.h"
 #include "cli/terminal.h"
 #include "devlib/ovvidhidcls.h"
+#include "fwjob/device_connection.h"
+#include "fwjob/job_request.h"
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
@@ -125,6 +127,16 @@ int RunJob(const Context& context, const JobPlan& job) {
     context.out << verdict << '\n';
   }
   return outcome.Clean() ? kExitOk : kExitFailed;
+}
+
+JobConnection::JobConnection() : open_(fwjob::fwjob_OpenDevice() == 1) {}
+
+JobConnection::~JobConnection() {
+  fwjob::fwjob_CloseDevice();
+}
+
+int JobTarget(const Context& context) {
+  return context.options.device_given ? context.options.device : fwjob::FW_ALL_DEVICES;
 }
 
 }  // namespace cli

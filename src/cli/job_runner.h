@@ -3,6 +3,7 @@
 // device's write protection itself. Exit status: 0 when every device passed and was left
 // protected; 1 NG, a final code without a text of its own, or a device whose write protection
 // could not be set again; 2 when the start refused.
+
 #pragma once
 
 #include <functional>
@@ -31,5 +32,25 @@ struct JobPlan {
 };
 
 int RunJob(const Context& context, const JobPlan& job);
+
+// The job engine's device connection for one command, and the devices a job takes.
+
+// Opens the connection (fwjob_OpenDevice) and closes it when it goes.
+class JobConnection {
+ public:
+  JobConnection();
+  ~JobConnection();
+  JobConnection(const JobConnection&) = delete;
+  JobConnection& operator=(const JobConnection&) = delete;
+
+  // A device was found.
+  bool open() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+// The request target of a job: --device N when given, otherwise every attached device.
+int JobTarget(const Context& context);
 
 }  // namespace cli

@@ -9,9 +9,9 @@
 #include "cli/commands.h"
 #include "cli/dev_settings_json.h"
 #include "cli/device_library.h"
-#include "cli/flash_protection.h"
 #include "cli/gen5_device.h"
 #include "cli/job_history.h"
+#include "cli/memory_protection.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/file_io.h"
 

@@ -5,7 +5,6 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
-#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "fwjob/job_request.h"
 #include "fwjob/job_start.h"

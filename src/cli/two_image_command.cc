@@ -9,7 +9,6 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/hex_bytes.h"
-#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/job_request.h"

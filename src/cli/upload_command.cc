@@ -6,7 +6,6 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
-#include "cli/job_connection.h"
 #include "cli/job_runner.h"
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/crc32.h"

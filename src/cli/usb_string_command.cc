@@ -9,10 +9,9 @@
 #include "cli/command.h"
 #include "cli/commands.h"
 #include "cli/device_library.h"
-#include "cli/flash_protection.h"
 #include "cli/job_history.h"
+#include "cli/memory_protection.h"
 #include "cli/utf16.h"
-#include "cli/write_protection.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/code_page.h"
 
