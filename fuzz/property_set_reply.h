@@ -155,7 +155,7 @@ inline int RunPropertySetInput(const PropertySet& set, std::span<const uint8_t> 
   setup.backend.devices.clear();
   for (int i = 0; i < devices; ++i) {
     const std::string key = "dev-" + std::to_string(i);
-    setup.backend.devices.push_back({u"Capture", std::u16string(key.begin(), key.end()), key});
+    setup.backend.devices.push_back({u"Capture", std::u16string(key.begin(), key.end()), key, {}});
   }
   g_stream.Reset(data.subspan(3));
 

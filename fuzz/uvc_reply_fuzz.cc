@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Device& device = CachedDevice(i, data[3 + i]);
     setup.syscalls.devices.push_back(&device);
     setup.backend.monikers.push_back(
-        {device.node.friendly_name, device.node.device_path, device.node.devnode});
+        {device.node.friendly_name, device.node.device_path, device.node.devnode, {}});
   }
   g_stream.Reset(std::span(data, size).subspan(3 + kMaxDevices));
 

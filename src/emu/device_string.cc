@@ -282,7 +282,8 @@ bool DeviceStringParser::ApplyValue(std::string_view item, std::string_view key,
     if (value.empty() || value.size() > 126 || !printable)
       return Fail(quoted + "the serial number is 1 to 126 printable ASCII characters");
     config_.serial = std::string(value);
-    return NeedsTransport(key, {Transport::kHid});
+    return NeedsTransport(
+        key, {Transport::kHid, Transport::kUvc, Transport::kUvcVx, Transport::kUvcZekta});
   }
   if (key == "unplug-after" || key == "power-cut-after" || key == "seed") {
     if (!ParseNumber(value, std::numeric_limits<uint64_t>::max(), &number)) {

@@ -156,7 +156,8 @@ size_t LiveKsObjects();
 struct KsMoniker {
   std::optional<std::u16string> friendly_name;
   std::optional<std::u16string> device_path;
-  std::string key;  // the backend's own name for the device, for Bind
+  std::string key;     // the backend's own name for the device, for Bind
+  std::string serial;  // the USB device's serial number, UTF-8; empty when it has none
 };
 
 class KsBackend {

@@ -75,6 +75,7 @@ TEST_F(JobHistoryTest, EveryChangeOfAMemoryIsKept) {
       {gen5, {"settings", "set", json}, 0, ",flash,settings set,"},
       {gen5, {"usb-string", "set", "2", "Unit 7"}, 0, ",flash,usb-string set,"},
       {gen5, {"page", "set", "2", "1"}, 0, ",flash,page set,"},
+      {"uvc,serial=CAM-7", {"i2c", "write", "0xA0", "0010", "0a0b"}, 0, ",CAM-7,uvc,0,"},
       {"hid", {"page", "set", "2", "1"}, 0, ",eeprom,page set,"},
       {"hid", {"i2c", "write", "0xA0", "0010", "0a0b"}, 0, ",eeprom,i2c write,"},
       {"hid", {"i2c", "write", "0x42", "00", "0a"}, 1, ""},

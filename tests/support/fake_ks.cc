@@ -89,7 +89,7 @@ port::HResult FakeKsBackend::EnumerateCategory(const port::Guid& category,
   const std::vector<FakeKsDevice>& listed = bda ? receivers : devices;
   for (size_t i = 0; i < listed.size(); ++i)
     out->push_back(
-        {listed[i].name, listed[i].path, KeyOf(listed[i], i, bda ? kBdaKey : kVideoKey)});
+        {listed[i].name, listed[i].path, KeyOf(listed[i], i, bda ? kBdaKey : kVideoKey), {}});
   return out->empty() ? port::kSFalse : port::kSOk;
 }
 

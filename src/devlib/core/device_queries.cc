@@ -8,6 +8,7 @@
 #include "devlib/base/vid_pid.h"
 #include "devlib/core/dispatch.h"
 #include "devlib/core/entry_points.h"
+#include "devlib/core/ks_category.h"
 #include "platform/clock.h"
 #include "platform/tick_timer.h"
 
@@ -112,6 +113,9 @@ int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity) {
   } else {
     const auto end = std::find(slot->DevicePath.begin(), slot->DevicePath.end(), u'\0');
     found.path.assign(slot->DevicePath.begin(), end);
+    // The system's list of capture devices knows the serial number; the unit does not.
+    if (g_library.device_kind == DeviceKind::VideoClass && !found.path.empty())
+      found.serial = CategoryDeviceSerial(port::kCategoryVideoInput, found.path);
   }
   *identity = std::move(found);
   return 1;

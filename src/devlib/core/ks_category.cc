@@ -58,6 +58,15 @@ port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t>
   return port::kEFail;
 }
 
+std::string CategoryDeviceSerial(const Guid& category, std::u16string_view path) {
+  std::vector<port::KsMoniker> devices;
+  if (!port::Succeeded(port::CurrentKsBackend().EnumerateCategory(category, &devices))) return {};
+  for (port::KsMoniker& device : devices) {
+    if (device.device_path && *device.device_path == path) return std::move(device.serial);
+  }
+  return {};
+}
+
 namespace {
 
 // The set-support query of one node: S_OK exactly when the node carries that property set.

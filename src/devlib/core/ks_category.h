@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,9 @@ port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list
 // exactly, with one reference for the caller; *out stays null when none matches.
 port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t> path,
                                  port::KsFilter** out);
+
+// The USB serial number of the category's device at path; empty when it has none or is gone.
+std::string CategoryDeviceSerial(const Guid& category, std::u16string_view path);
 
 // Which XU variant the filter carries (variants tried before nodes) and on which node; -1 for
 // none. On success *ks holds a reference to the filter's control interface.

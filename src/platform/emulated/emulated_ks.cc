@@ -161,9 +161,10 @@ HResult EmulatedKsBackend::EnumerateCategory(const Guid& category,
     const std::string path = entry.device->DevicePath(entry.id);
     if (const emu::KsPropertyFrontEnd* set = entry.device->ks_property()) {
       if (KsCategoryGuid(set->Category()) == category)
-        devices->push_back({set->FriendlyName(), Widen(path), path});
+        devices->push_back({set->FriendlyName(), Widen(path), path, entry.device->config().serial});
     } else if (entry.device->uvc() != nullptr && category == kCategoryVideoInput) {
-      devices->push_back({entry.device->uvc()->FriendlyName(), Widen(path), path});
+      devices->push_back(
+          {entry.device->uvc()->FriendlyName(), Widen(path), path, entry.device->config().serial});
     }
   }
   return devices->empty() ? kSFalse : kSOk;

@@ -16,8 +16,8 @@ class LinuxKsBackend final : public KsBackend {
     if (category != kCategoryVideoInput) return kSFalse;
     ClearDeniedDeviceNodes("/dev/video");
     for (UvcCaptureNode& node : EnumerateUvcCaptureNodes())
-      devices->push_back(
-          {std::move(node.friendly_name), std::move(node.device_path), std::move(node.devnode)});
+      devices->push_back({std::move(node.friendly_name), std::move(node.device_path),
+                          std::move(node.devnode), std::move(node.serial)});
     return devices->empty() ? kSFalse : kSOk;
   }
 

@@ -63,6 +63,11 @@ std::optional<UvcCaptureNode> Describe(udev_device* video, std::string* interfac
     node.friendly_name = Utf16FromSysfs(name);
   }
   node.device_path = UvcDevicePath(*vid, *pid, node.interface_number, usb_name);
+  if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) {
+    node.serial = serial;
+    while (!node.serial.empty() && node.serial.back() == '\n')
+      node.serial.pop_back();
+  }
   *interface_syspath = udev_device_get_syspath(interface);
   return node;
 }

@@ -19,6 +19,7 @@ struct UvcCaptureNode {
   uint16_t product_id = 0;
   std::optional<std::u16string> friendly_name;
   std::u16string device_path;
+  std::string serial;  // the USB device's serial number string; empty when it has none
 };
 
 // Sorted by node number, so that the order stays the same while nothing is plugged or unplugged.

@@ -9,6 +9,7 @@
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ks_com_filter.h"
 #include "platform/win32/ks_device_enum.h"
+#include "platform/win32/usb_serial.h"
 
 namespace port {
 namespace {
@@ -28,9 +29,11 @@ class Win32KsBackend final : public KsBackend {
       walk = moniker.BindToStorage(nullptr, nullptr, IID_IPropertyBag, win32::OutVoid(bag));
       if (SUCCEEDED(walk) && !bag) walk = E_POINTER;
       if (FAILED(walk)) return false;
-      devices->push_back({win32::BagText(*bag.get(), L"FriendlyName"),
-                          win32::BagText(*bag.get(), L"DevicePath"),
-                          win32::MonikerKey(native, win32::DisplayName(moniker))});
+      std::optional<std::u16string> path = win32::BagText(*bag.get(), L"DevicePath");
+      std::string serial = path ? win32::UsbSerialOfInterface(*path) : std::string();
+      devices->push_back({win32::BagText(*bag.get(), L"FriendlyName"), std::move(path),
+                          win32::MonikerKey(native, win32::DisplayName(moniker)),
+                          std::move(serial)});
       return true;
     });
     // A failed walk lists nothing rather than part of the category.
