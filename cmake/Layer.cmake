@@ -43,7 +43,11 @@ function(pelirow_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${_env}")
+    # The discovered tests' properties pass through a script that splits a list value, so each
+    # property carries one variable.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "PELIROW_BIN_DIR=${CMAKE_BINARY_DIR}/src/cli"
+                         ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${CMAKE_BINARY_DIR}/test-state")
   endif()
 endfunction()
 
