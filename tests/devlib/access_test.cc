@@ -7,6 +7,7 @@
 
 #include "bridge_model.h"
 #include "devlib/base/library_mutex.h"
+#include "devlib/core/discovery.h"
 #include "hid_fixture.h"
 #include "support/devlib/named_library_mutex.h"
 
@@ -228,7 +229,7 @@ TEST_F(AccessTest, OnlyIndexedRegisterI2cAndCustomCallsMoveTheCurrentDevice) {
   for (size_t i = 0; i < std::size(steps); ++i) {
     SCOPED_TRACE(steps[i].first);
     EXPECT_EQ(steps[i].second(), S_OK);
-    EXPECT_EQ(g_library.current_device, current_after[i]);
+    EXPECT_EQ(CurrentDeviceIndex(), current_after[i]);
   }
 }
 
@@ -251,15 +252,24 @@ TEST_F(AccessTest, KindsWithoutATransportFailUnsent) {
   EXPECT_THAT(hid.Transfers(), IsEmpty());
 }
 
-TEST_F(AccessTest, AHeldMutexFailsCallsBeforeAnythingIsSent) {
-  Start(kGen1ChipId);
+// Another program holding the device's lock (named from its path) holds the calls off; one holding
+// only the machine-wide mutex does not.
+TEST_F(AccessTest, AHeldDeviceLockFailsCallsBeforeAnythingIsSent) {
   const testing_support::ScopedNamedLibraryMutex named;
+  Start(kGen1ChipId);
   CustomCmdBuffer command;
   command.Operands[0] = 0x42;
   uint8_t bytes[2] = {0x11, 0x22};
   uint8_t gen = 0;
   {
-    testing_support::OtherLibraryMutexHolder other;
+    testing_support::OtherLibraryMutexHolder library;
+    ASSERT_TRUE(library.held());
+    EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 1);
+    EXPECT_EQ(gen, 1);
+  }
+  hid.ClearTransfers();
+  {
+    testing_support::OtherLibraryMutexHolder other(DeviceMutexName(DevicePathOf(0)));
     ASSERT_TRUE(other.held());
     EXPECT_EQ(ovVidHidCls_Custom_CMD_Read(0, &command), E_FAIL);
     EXPECT_EQ(ovVidHidCls_SPI_CmdRead(0, 1, 1, bytes, 1, bytes), E_FAIL);

@@ -34,7 +34,7 @@ TEST(LibraryState, ResetReturnsToTheProgramStartState) {
   g_library.device_count = 2;
   g_library.devices[23] = {
       .DevicePath = {u'\\', u'?'}, .Handle = &handle, .XuVariant = 2, .ChipGen = 6};
-  g_library.current_device = 1;
+  SetCurrentDevice(1);
   g_library.xu_node_id = {3, 4, 5};
   g_library.remembered_video_count = 7;
   g_library.i2c_addr_modes[3] = {0xA0, 0x24};
@@ -47,7 +47,7 @@ TEST(LibraryState, ResetReturnsToTheProgramStartState) {
   EXPECT_EQ(g_library.devices[23].Handle, nullptr);
   EXPECT_EQ(g_library.devices[23].XuVariant, 0);
   EXPECT_EQ(g_library.devices[23].ChipGen, 0);
-  EXPECT_EQ(g_library.current_device, 0);
+  EXPECT_EQ(CurrentDeviceIndex(), 0);
   EXPECT_THAT(g_library.xu_node_id, ElementsAre(0, 0, 0));
   EXPECT_EQ(g_library.remembered_video_count, 0);
   EXPECT_EQ(g_library.i2c_addr_modes[3].address, 0);

@@ -1,9 +1,15 @@
-// The library mutex: one named mutex serialises all device traffic of every process that uses
-// the library. It is created before main; if that failed, every wait fails like a time-out.
+// The library's locks. One lock per device serialises the traffic to that device from every thread
+// and process that uses the library, while requests to different devices run at the same time:
+// it is named from the device's system path, which every program sees alike (table indexes may
+// differ). The library mutex, one named mutex created before main, guards what devices share and
+// stands in for a device that has no path; if a lock could not be created, every wait on it fails
+// like a time-out.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/named_mutex.h"
 
@@ -36,9 +42,36 @@ class LibraryLock {
   const bool owned_;
 };
 
+// Opens the lock of slot index for the device at path (an empty path: the slot takes the library
+// mutex). Discovery calls it for every device it keeps, on the initialising thread, while no
+// request runs; CloseDeviceMutexes, at the library's close, drops them all.
+void OpenDeviceMutex(int index, std::u16string_view path);
+void CloseDeviceMutexes();
+// The name of a device's lock: the library mutex's, then a hash of the path (case folded, as the
+// system compares paths), since a path holds characters a lock name may not.
+std::string DeviceMutexName(std::u16string_view path);
+
+// Holds a device's lock for one request, as LibraryLock holds the library mutex.
+class DeviceLock {
+ public:
+  DeviceLock(int index, uint32_t timeout_ms);
+  ~DeviceLock();
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+  explicit operator bool() const { return mutex_ != nullptr; }
+
+ private:
+  port::NamedMutex* mutex_ = nullptr;  // held; null when the wait failed
+};
+
 // Emulated devices belong to this process alone: serialising them with other processes' device
 // traffic only makes the short waits time out. Puts a mutex of this process's own in place.
 void UsePrivateLibraryMutex();
+
+// Tests only: whether device locks opened from now on are named (as a program's are) or private
+// (as they are once emulated devices are in use); hands back the previous choice.
+bool UseNamedDeviceMutexesForTest(bool named);
 
 // Tests only: puts another mutex in place (null: as if creation had failed) and hands back the
 // current one. Call it while no request is running.

@@ -7,6 +7,21 @@
 namespace devlib {
 
 constinit LibraryState g_library{};
+constinit std::mutex g_addr_modes_lock;
+
+namespace {
+
+constinit thread_local int t_current_device = 0;
+
+}  // namespace
+
+int CurrentDeviceIndex() {
+  return t_current_device;
+}
+
+void SetCurrentDevice(int index) {
+  t_current_device = index;
+}
 
 DeviceEntry* DeviceSlot(int index) {
   if (index < 0 || index >= kMaxDevices) return nullptr;
@@ -25,6 +40,7 @@ uint8_t ChipGenOfHandle(const void* handle) {
 
 void ResetLibraryStateForTest() {
   g_library = LibraryState{};
+  t_current_device = 0;
 }
 
 }  // namespace devlib

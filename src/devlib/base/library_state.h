@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "devlib/base/xu_variants.h"
@@ -60,7 +61,6 @@ struct LibraryState {
   int device_count = 0;    // valid entries, 0..kMaxDevices
   int unused_devices = 0;  // found by the last discovery, past the full table
   std::array<DeviceEntry, kMaxDevices> devices{};
-  int current_device = 0;                         // the slot the last indexed call addressed
   std::array<int, kXuVariantCount> xu_node_id{};  // per variant, shared by its devices
   int remembered_video_count = 0;                 // entries of the last video-class discovery
   std::array<I2cAddrMode, kI2cAddrModeSlots> i2c_addr_modes{};
@@ -68,6 +68,14 @@ struct LibraryState {
 
 // The one instance; constant-initialised, so it is usable from any static initialiser.
 extern LibraryState g_library;
+
+// The slot the calling thread's last indexed call addressed. Each thread has its own, so that
+// requests to different devices may run at the same time.
+int CurrentDeviceIndex();
+void SetCurrentDevice(int index);
+
+// Guards i2c_addr_modes, which every I2C request reads whatever device it addresses.
+extern std::mutex g_addr_modes_lock;
 
 // The slot of a table index, or null for an index outside 0..kMaxDevices-1 (the slot may still
 // be empty: check its Handle).
@@ -79,7 +87,7 @@ uint8_t ChipGenOfHandle(const void* handle);
 
 // The XU variant of the current device; -1 when no device is current.
 inline int CurrentVariant() {
-  const DeviceEntry* slot = DeviceSlot(g_library.current_device);
+  const DeviceEntry* slot = DeviceSlot(CurrentDeviceIndex());
   return slot != nullptr ? slot->XuVariant : -1;
 }
 
@@ -88,7 +96,8 @@ inline uint32_t XuUnitNode(const XuVariantInfo& unit) {
   return static_cast<uint32_t>(g_library.xu_node_id[unit.nodeIdSlot]);
 }
 
-// Back to the program-start state. Tests only: handles in the table are dropped, not released.
+// Back to the program-start state (the calling thread's current device too). Tests only: handles
+// in the table are dropped, not released.
 void ResetLibraryStateForTest();
 
 }  // namespace devlib

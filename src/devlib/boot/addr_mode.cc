@@ -43,11 +43,10 @@ bool Answers(uint8_t dev) {
          }) == S_OK;
 }
 
-// Requests read the table under the library mutex, so it changes under the mutex too.
+// Requests to any device read the table, so it changes under its own lock.
 template <typename Change>
 bool Update(Change change) {
-  const LibraryLock lock(kMutexWaitMs);
-  if (!lock) return false;
+  const std::lock_guard lock(g_addr_modes_lock);
   change(g_library.i2c_addr_modes);
   return true;
 }

@@ -1,5 +1,5 @@
-// What every public access call does around its request: find the slot, take the library
-// mutex, record the current device, and turn the transport's 1 or 0 into a status.
+// What every public access call does around its request: find the slot, take the device's lock,
+// record the current device, and turn the transport's 1 or 0 into a status.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +14,15 @@ namespace devlib {
 // Whether a call records its slot as the current device (the video-class dispatch reads it).
 enum class CurrentDevice { kKeep, kSet };
 
-// An empty slot or a mutex wait that times out fails before anything is sent. request(slot)
-// runs under the mutex and returns true on success.
+// An empty slot or a lock wait that times out fails before anything is sent. request(slot) runs
+// under the lock and returns true on success.
 template <typename Request>
 HResult RunOnSlot(int index, uint32_t wait_ms, CurrentDevice current, Request&& request) {
   DeviceEntry* slot = DeviceSlot(index);
   if (slot == nullptr || slot->Handle == nullptr) return E_FAIL;
-  const LibraryLock lock(wait_ms);
+  const DeviceLock lock(index, wait_ms);
   if (!lock) return E_FAIL;
-  if (current == CurrentDevice::kSet) g_library.current_device = index;
+  if (current == CurrentDevice::kSet) SetCurrentDevice(index);
   return std::forward<Request>(request)(*slot) ? S_OK : E_FAIL;
 }
 

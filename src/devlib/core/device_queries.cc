@@ -6,6 +6,7 @@
 #include "devlib/base/library_mutex.h"
 #include "devlib/base/log.h"
 #include "devlib/base/vid_pid.h"
+#include "devlib/core/discovery.h"
 #include "devlib/core/dispatch.h"
 #include "devlib/core/entry_points.h"
 #include "devlib/core/ks_category.h"
@@ -54,7 +55,7 @@ int ovVidHidCls_GetDevChipGen(int index, uint8_t* gen) {
   port::TickTimer timer;
   while (true) {
     {
-      const LibraryLock lock(kMutexWaitMs);
+      const DeviceLock lock(index, kMutexWaitMs);
       if (!lock) {
         // %S takes a wide string, in the C library as on Windows; ISO C++ does not list it.
 #pragma GCC diagnostic push
@@ -101,6 +102,20 @@ HResult ovVidHidCls_Dev_GetVidPid(int index, int* vid, int* pid) {
   return S_OK;
 }
 
+std::u16string DevicePathOf(int index) {
+  const DeviceEntry* slot = UsedSlot(index);
+  const TransportOps* ops = TransportFor(g_library.device_kind);
+  std::u16string path;
+  if (slot == nullptr || ops == nullptr) return path;
+  if (ops->path != nullptr) {
+    ops->path(slot->Handle, &path);
+  } else {
+    path.assign(slot->DevicePath.begin(),
+                std::find(slot->DevicePath.begin(), slot->DevicePath.end(), u'\0'));
+  }
+  return path;
+}
+
 int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity) {
   const DeviceEntry* slot = UsedSlot(index);
   const TransportOps* ops = TransportFor(g_library.device_kind);
@@ -108,7 +123,7 @@ int ovVidHidCls_Dev_GetIdentity(int index, DeviceIdentity* identity) {
   DeviceIdentity found;
   if (ops->identity != nullptr) {
     // A serial number may be asked of the device itself.
-    const LibraryLock lock(kMutexWaitMs);
+    const DeviceLock lock(index, kMutexWaitMs);
     if (!lock || !ops->identity(slot->Handle, &found)) return 0;
   } else {
     const auto end = std::find(slot->DevicePath.begin(), slot->DevicePath.end(), u'\0');

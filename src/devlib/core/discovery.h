@@ -2,6 +2,8 @@
 // the device kind when it keeps at least one device, and returns 1 then, else 0.
 #pragma once
 
+#include <string>
+
 #include <span>
 
 #include "devlib/base/library_state.h"
@@ -17,5 +19,9 @@ void StoreDevicePath(DeviceEntry& entry, std::span<const char16_t> path);
 
 // Gives up the table's reference to a kind 1, 3 or 4 device's control interface.
 void ReleaseKsControl(void* handle);
+
+// The system path of the table's device at index, asking the device nothing; empty when it has
+// none the library knows (vendor and BDA property sets) or the slot is empty.
+std::u16string DevicePathOf(int index);
 
 }  // namespace devlib

@@ -32,6 +32,8 @@ struct TransportOps {
   int (*chip_gen)(void* handle, uint8_t* gen) = nullptr;
   // Null: the table's path and no serial number.
   bool (*identity)(void* handle, DeviceIdentity* identity) = nullptr;
+  // The system path alone, asking the device nothing; null: the table's path.
+  bool (*path)(void* handle, std::u16string* path) = nullptr;
   // Null: the IDs in the table's path.
   bool (*usb_ids)(void* handle, uint16_t* vid, uint16_t* pid) = nullptr;
   I2cLimits i2c_read_limits;

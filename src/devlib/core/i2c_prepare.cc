@@ -20,6 +20,7 @@ void PrepareRegister6(void* handle) {
 }
 
 uint16_t AddressModeFlags(uint8_t dev) {
+  const std::lock_guard lock(g_addr_modes_lock);
   for (const I2cAddrMode& mode : g_library.i2c_addr_modes) {
     if (mode.address == dev) return mode.mode;
   }

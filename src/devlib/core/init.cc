@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "devlib/base/library_mutex.h"
 #include "devlib/base/library_state.h"
 #include "devlib/base/log.h"
 #include "devlib/base/vid_pid.h"
@@ -56,9 +57,11 @@ void LogFound(const char* caller, DeviceKind kind) {
   }
 }
 
-// What follows a successful discovery: the log line and every device's chip generation.
+// What follows a successful discovery: the log line, and every device's lock and chip generation.
 int Found(const char* caller, DeviceKind kind) {
   LogFound(caller, kind);
+  for (int i = 0; i < g_library.device_count; ++i)
+    OpenDeviceMutex(i, DevicePathOf(i));
   for (int i = 0; i < g_library.device_count; ++i)
     ovVidHidCls_GetDevChipGen(i, &g_library.devices[static_cast<size_t>(i)].ChipGen);
   return 1;
@@ -103,6 +106,7 @@ void ovVidHidCls_UnInit() {
     g_library.devices[static_cast<size_t>(i)].Handle = nullptr;
   g_library.device_kind = DeviceKind::None;
   g_library.device_count = 0;
+  CloseDeviceMutexes();
 }
 
 // The video-class device with the maker's unit whose path carries this VID and PID, alone.
@@ -128,6 +132,7 @@ int ovVidHidCls_Init_VidPid(int vid, int pid) {
     StoreDevicePath(entry, list->paths[i]);
     g_library.device_kind = DeviceKind::VideoClass;
     g_library.device_count = 1;
+    OpenDeviceMutex(0, DevicePathOf(0));
     ovVidHidCls_GetDevChipGen(0, &entry.ChipGen);
     return 1;
   }

@@ -30,6 +30,7 @@ constexpr TransportOps kHidOps{
     .param_write = hidreg_ParamWrite,
     .chip_gen = hidreg_GetChipGen,
     .identity = hiddev_Identity,
+    .path = hiddev_Path,
     .usb_ids = hiddev_UsbIds,
     .i2c_read_limits = {kExtendedReadMaxSubAddr, 1, kMaxExtendedReplyCount,
                         kExtendedReadMaxSubAddr + kMaxExtendedReplyCount,

@@ -191,18 +191,23 @@ bool hiddev_ReadOverlapped(void* handle, void* event, std::span<uint8_t> buffer)
   return false;
 }
 
-bool hiddev_Identity(void* handle, DeviceIdentity* identity) {
+bool hiddev_Path(void* handle, std::u16string* out) {
   if (handle == nullptr) return false;
   for (size_t i = 0; i < g_hid_handle_set.Count && i < kMaxHidDevices; ++i) {
     if (g_hid_handle_set.Handle[i] != handle) continue;
     const auto& path = g_hid_handle_set.DevicePath[i];
     const auto end = std::find(path.begin(), path.end(), '\0');
     // Interface paths are ASCII on every system.
-    identity->path.assign(path.begin(), end);
-    identity->serial = port::HidDeviceFromHandle(handle)->SerialNumber();
+    out->assign(path.begin(), end);
     return true;
   }
   return false;
+}
+
+bool hiddev_Identity(void* handle, DeviceIdentity* identity) {
+  if (!hiddev_Path(handle, &identity->path)) return false;
+  identity->serial = port::HidDeviceFromHandle(handle)->SerialNumber();
+  return true;
 }
 
 bool hiddev_UsbIds(void* handle, uint16_t* vid, uint16_t* pid) {

@@ -156,6 +156,8 @@ bool hiddev_ReadOverlapped(void* handle, void* event, std::span<uint8_t> buffer)
 // device table. 1 when at least one was found.
 int hiddev_Discover();
 
+// The interface path of a handle of the set; false for another handle. Asks the device nothing.
+bool hiddev_Path(void* handle, std::u16string* path);
 // The interface's path and its USB serial number, for a handle of g_hid_handle_set.
 bool hiddev_Identity(void* handle, DeviceIdentity* identity);
 // The interface's VID and PID, from its attributes: a HID path need not carry them.

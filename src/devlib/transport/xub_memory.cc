@@ -18,12 +18,14 @@ constexpr uint16_t kRegUnlock = 0xBF76;
 constexpr uint16_t kRegMode = 0x0109;
 constexpr uint16_t kRegLock = 0x0107;
 
-// The registers as the last preparation found them; one set for the process.
+// The registers as the last preparation found them. A preparation and its restore run on one
+// thread, and threads may write to different bridges at once: one set per thread.
 struct SavedRegs {
   uint8_t unlock = 0;
   uint8_t lock = 0;
   uint8_t mode = 0;
-} g_saved;
+};
+thread_local SavedRegs g_saved;
 
 // A memory-control request: the command, its operands, 0xFF after them.
 XubBlock MemoryRequest(uint8_t command, std::initializer_list<uint8_t> operands = {}) {

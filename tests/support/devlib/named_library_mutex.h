@@ -1,9 +1,11 @@
-// Test binaries run on a mutex of their own; a test about the machine-wide library mutex puts
-// the named one back for its duration, as programs run with it.
+// Test binaries run on mutexes of their own; a test about the machine-wide library mutex or the
+// devices' locks puts the named ones back for its duration (device locks opened meanwhile), as
+// programs run with them.
 #pragma once
 
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -16,22 +18,26 @@ class ScopedNamedLibraryMutex {
  public:
   ScopedNamedLibraryMutex()
       : saved_(
-            devlib::ReplaceLibraryMutexForTest(port::CreateNamedMutex(devlib::kLibraryMutexName))) {
+            devlib::ReplaceLibraryMutexForTest(port::CreateNamedMutex(devlib::kLibraryMutexName))),
+        named_devices_(devlib::UseNamedDeviceMutexesForTest(true)) {}
+  ~ScopedNamedLibraryMutex() {
+    devlib::UseNamedDeviceMutexesForTest(named_devices_);
+    devlib::ReplaceLibraryMutexForTest(std::move(saved_));
   }
-  ~ScopedNamedLibraryMutex() { devlib::ReplaceLibraryMutexForTest(std::move(saved_)); }
   ScopedNamedLibraryMutex(const ScopedNamedLibraryMutex&) = delete;
   ScopedNamedLibraryMutex& operator=(const ScopedNamedLibraryMutex&) = delete;
 
  private:
   std::unique_ptr<port::NamedMutex> saved_;
+  bool named_devices_;
 };
 
-// Holds the machine-wide library mutex from a thread of its own, as another process would, until
-// it goes out of scope. held() says whether it got the mutex.
+// Holds the machine-wide library mutex (or the named one) from a thread of its own, as another
+// process would, until it goes out of scope. held() says whether it got the mutex.
 class OtherLibraryMutexHolder {
  public:
-  OtherLibraryMutexHolder()
-      : mutex_(port::CreateNamedMutex(devlib::kLibraryMutexName)), thread_([this] {
+  explicit OtherLibraryMutexHolder(const std::string& name = devlib::kLibraryMutexName)
+      : mutex_(port::CreateNamedMutex(name)), thread_([this] {
           // Long: another test about the machine-wide mutex may hold it while this one starts.
           const bool got = mutex_ != nullptr && mutex_->Wait(10000);
           held_.set_value(got);
