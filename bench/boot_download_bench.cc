@@ -2,10 +2,11 @@
 // EEPROM download (layout 1) and a 64 KiB SPI flash download. Counters: device_ms, the virtual
 // clock time the device needs for one job; host_cpu_ms, the host CPU time per job; and
 // device_per_host, their ratio (how much device time one ms of host work stands for). The gang
-// form runs the 4 KiB EEPROM job on 1, 4 and 24 bridges and adds gang_per_device, its device
-// time over a one-bridge job's.
+// form runs either job on 1, 4 and 24 bridges at once, each on a port of its own or all on one
+// shared full-speed bus, and compares its device time with one bridge's.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
@@ -95,54 +96,91 @@ void BM_FlashDownload64KiB(benchmark::State& state) {
   RunDownload(state, "hid,boot=flash,timing=usb-fs", &fwjob::BootDownloadFlashWorker, 65536, 9);
 }
 
-// Device time of one whole job (lift, download, restore on every bridge) on count bridges.
-double GangDeviceMs(size_t count, std::string* error) {
-  const std::vector<std::string> devices(count, "hid,eeprom=4k,timing=usb-fs");
+// One gang: how many bridges, which boot memory, and whether they share one bus.
+struct Gang {
+  size_t count;
+  bool flash;
+  bool shared_bus;
+};
+
+struct GangCost {
+  double device_ms = -1;  // virtual clock time of the whole job
+  double cpu_ms = 0;      // host CPU time of the whole job
+};
+
+// One whole job (lift, download, validate, restore on every bridge) on a gang.
+GangCost RunGang(const Gang& gang, std::string* error) {
+  std::string device = gang.flash ? "hid,boot=flash,timing=usb-fs" : "hid,eeprom=4k,timing=usb-fs";
+  if (gang.shared_bus) device += ",bus=hub";
+  const std::vector<std::string> devices(gang.count, device);
   std::unique_ptr<port::EmulationSession> session = port::EmulationSession::Start(devices, error);
-  if (!session) return -1;
-  double ms = -1;
+  if (!session) return {};
+  GangCost cost;
   if (devlib::ovVidHidCls_Init() == 1 &&
-      devlib::ovVidHidCls_GetDevCount() == static_cast<int>(count)) {
-    LoadImage(4096, 1);
+      devlib::ovVidHidCls_GetDevCount() == static_cast<int>(gang.count)) {
+    gang.flash ? LoadImage(65536, 9) : LoadImage(4096, 1);
     fwjob::FwJobPlan plan;
-    for (size_t i = 0; i < count; ++i)
-      plan.targets.push_back({static_cast<int>(i), fwjob::FwWorker::BootDownloadEeprom});
+    for (size_t i = 0; i < gang.count; ++i) {
+      plan.targets.push_back({static_cast<int>(i), gang.flash
+                                                       ? fwjob::FwWorker::BootDownloadFlash
+                                                       : fwjob::FwWorker::BootDownloadEeprom});
+    }
     plan.liftWriteProtect = true;
     const uint64_t before = session->clock()->ElapsedUs();
+    const double cpuBefore = CpuMs();
     fwjob::fwjob_RunJob(plan);
-    ms = static_cast<double>(session->clock()->ElapsedUs() - before) / 1e3;
+    cost.cpu_ms = CpuMs() - cpuBefore;
+    cost.device_ms = static_cast<double>(session->clock()->ElapsedUs() - before) / 1e3;
   } else {
     *error = "the bridges were not all found";
   }
   devlib::ovVidHidCls_UnInit();
   session->Finish(nullptr);
   fwjob::ResetFwJobStateForTest();
-  return ms;
+  return cost;
 }
 
-void BM_EepromGangDownload4KiB(benchmark::State& state) {
-  const auto count = static_cast<size_t>(state.range(0));
+double PeakRssMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Arguments: bridges, 1 for the 64 KiB flash job (else the 4 KiB EEPROM one), 1 for one shared
+// bus (else a port each). gang_per_device is the gang's device time over one bridge's on its own
+// port; bus_limit_ratio, on a shared bus, over the least the bus's frames allow (one bridge's
+// time for every 10 bridges).
+void BM_GangDownload(benchmark::State& state) {
+  const Gang gang{static_cast<size_t>(state.range(0)), state.range(1) != 0, state.range(2) != 0};
   std::string error;
-  const double one = GangDeviceMs(1, &error);
-  double total = 0;
+  const GangCost one = RunGang({1, gang.flash, false}, &error);
+  GangCost total{0, 0};
   int64_t runs = 0;
   for (auto _ : state) {
-    const double ms = GangDeviceMs(count, &error);
-    if (ms < 0) return state.SkipWithError(error.c_str());
-    total += ms;
+    const GangCost cost = RunGang(gang, &error);
+    if (cost.device_ms < 0) return state.SkipWithError(error.c_str());
+    total.device_ms += cost.device_ms;
+    total.cpu_ms += cost.cpu_ms;
     ++runs;
   }
-  if (runs == 0 || one <= 0) return;
-  state.counters["device_ms"] = total / static_cast<double>(runs);
-  state.counters["gang_per_device"] = total / static_cast<double>(runs) / one;
+  if (runs == 0 || one.device_ms <= 0) return;
+  const double deviceMs = total.device_ms / static_cast<double>(runs);
+  state.counters["device_ms"] = deviceMs;
+  state.counters["gang_per_device"] = deviceMs / one.device_ms;
+  if (gang.shared_bus) {
+    const double limit = one.device_ms * std::max(1.0, static_cast<double>(gang.count) / 10.0);
+    state.counters["bus_limit_ratio"] = deviceMs / limit;
+  }
+  state.counters["host_cpu_ms_per_bridge"] =
+      total.cpu_ms / static_cast<double>(runs) / static_cast<double>(gang.count);
+  state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
 BENCHMARK(BM_EepromDownload4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FlashDownload64KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EepromGangDownload4KiB)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(24)
+BENCHMARK(BM_GangDownload)
+    ->ArgNames({"bridges", "flash", "shared_bus"})
+    ->ArgsProduct({{1, 4, 24}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

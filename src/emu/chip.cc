@@ -19,7 +19,8 @@ SpiFlash MakeFlash(uint32_t jedec_id) {
 
 Chip::Chip(Key, const DeviceConfig& config, port::VirtualClock* clock)
     : config_(config),
-      timing_(config.timing, config.realtime, clock),
+      timing_(config.timing, config.realtime, clock,
+              config.bus.empty() ? nullptr : UsbBus::Named(config.bus, config.bus_frame)),
       faults_(config.faults),
       registers_(Registers::PowerOn{ChipIdForGen(config.gen), config.boot == BootSource::kFlash,
                                     config.version}),

@@ -41,6 +41,9 @@ struct DeviceConfig {
   bool realtime = false;
   std::string state_dir;  // empty: the memories last only as long as the program
   std::string serial;     // the USB serial number string; empty: none
+  // Devices naming the same bus share one full-speed bus and its frames; empty: a port of its own.
+  std::string bus;
+  uint32_t bus_frame = 10;  // control transfers one 1 ms frame of the bus carries
   FaultConfig faults;
 };
 

@@ -1,6 +1,7 @@
 #include "emu/device_string.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -188,7 +189,8 @@ bool DeviceStringParser::ApplyFlag(std::string_view key) {
   } else if (key == "gen" || key == "boot" || key == "eeprom" || key == "flash" ||
              key == "version" || key == "vid" || key == "pid" || key == "xu-forms" ||
              key == "timing" || key == "state" || key == "serial" || key == "unplug-after" ||
-             key == "power-cut-after" || key == "flaky" || key == "seed") {
+             key == "power-cut-after" || key == "flaky" || key == "seed" || key == "bus" ||
+             key == "bus-frame") {
     return Fail(std::string(key) + " needs a value (" + std::string(key) + "=...)");
   } else {
     return Fail("unknown setting '" + std::string(key) + "'");
@@ -284,6 +286,21 @@ bool DeviceStringParser::ApplyValue(std::string_view item, std::string_view key,
     config_.serial = std::string(value);
     return NeedsTransport(
         key, {Transport::kHid, Transport::kUvc, Transport::kUvcVx, Transport::kUvcZekta});
+  }
+  if (key == "bus") {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+    if (value.empty() || value.size() > 64 || !plain)
+      return Fail(quoted + "the bus name is 1 to 64 letters, digits, '-', '_' or '.'");
+    config_.bus = std::string(value);
+    return true;
+  }
+  if (key == "bus-frame") {
+    if (!ParseNumber(value, 1000, &number) || number == 0)
+      return Fail(quoted + "a frame carries 1 to 1000 transfers");
+    config_.bus_frame = static_cast<uint32_t>(number);
+    return true;
   }
   if (key == "unplug-after" || key == "power-cut-after" || key == "seed") {
     if (!ParseNumber(value, std::numeric_limits<uint64_t>::max(), &number)) {

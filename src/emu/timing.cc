@@ -1,6 +1,8 @@
 #include "emu/timing.h"
 
+#include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace emu {
 
@@ -16,12 +18,20 @@ uint32_t TransferLatencyUs(TimingProfile profile) {
   }
 }
 
-Timing::Timing(TimingProfile profile, bool realtime, port::VirtualClock* clock)
+Timing::Timing(TimingProfile profile, bool realtime, port::VirtualClock* clock,
+               std::shared_ptr<UsbBus> bus)
     : latency_us_(TransferLatencyUs(profile)),
       realtime_(realtime),
       own_clock_(clock == nullptr ? std::make_unique<port::VirtualClock>() : nullptr),
       clock_(clock != nullptr ? clock : own_clock_.get()),
-      start_(std::chrono::steady_clock::now()) {}
+      bus_(std::move(bus)),
+      start_(std::chrono::steady_clock::now()) {
+  if (bus_) bus_->Join();
+}
+
+Timing::~Timing() {
+  if (bus_) bus_->Leave();
+}
 
 uint64_t Timing::NowUs() const {
   if (!realtime_) return clock_->ElapsedUs();
@@ -33,9 +43,11 @@ uint64_t Timing::NowUs() const {
 void Timing::Transfer() {
   if (realtime_) {
     std::this_thread::sleep_for(std::chrono::microseconds(latency_us_));
-  } else {
-    clock_->Advance(latency_us_);
+    return;
   }
+  const uint64_t start = std::max(clock_->ElapsedUs(), free_at_us_);
+  free_at_us_ = start + (bus_ ? std::max<uint64_t>(latency_us_, bus_->TurnUs()) : latency_us_);
+  clock_->AdvanceTo(free_at_us_);
 }
 
 }  // namespace emu

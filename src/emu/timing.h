@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "emu/device_config.h"
+#include "emu/usb_bus.h"
 #include "platform/virtual_clock.h"
 
 namespace emu {
@@ -16,12 +17,18 @@ uint32_t TransferLatencyUs(TimingProfile profile);
 class Timing {
  public:
   // clock: the program's virtual clock, shared with the host side; null gives the device a
-  // private one (tests). Unused when realtime.
-  Timing(TimingProfile profile, bool realtime, port::VirtualClock* clock);
+  // private one (tests). Unused when realtime. bus: shared with other devices, or null.
+  Timing(TimingProfile profile, bool realtime, port::VirtualClock* clock,
+         std::shared_ptr<UsbBus> bus = nullptr);
+  ~Timing();
+  Timing(const Timing&) = delete;
+  Timing& operator=(const Timing&) = delete;
 
   // Microseconds of device time since an arbitrary start.
   uint64_t NowUs() const;
-  // Charges one transfer's latency.
+  // Charges one transfer's latency. A device serves one transfer at a time: on the virtual
+  // clock, a transfer starts once the device's last one has ended, lasts at least the device's
+  // turn on a shared bus, and moves the calling thread's time on to its end.
   void Transfer();
 
   uint32_t latency_us() const { return latency_us_; }
@@ -32,6 +39,8 @@ class Timing {
   const bool realtime_;
   std::unique_ptr<port::VirtualClock> own_clock_;
   port::VirtualClock* clock_;
+  const std::shared_ptr<UsbBus> bus_;
+  uint64_t free_at_us_ = 0;  // the end of the last transfer
   const std::chrono::steady_clock::time_point start_;
 };
 

@@ -6,11 +6,16 @@ namespace {
 
 thread_local int t_deviceIndex = 0;
 thread_local FwProgressSink* t_sink = nullptr;
+thread_local uint32_t t_startTick = 0;
 
 }  // namespace
 
 int fwjob_DeviceIndex() {
   return t_deviceIndex;
+}
+
+uint32_t& fwjob_StartTick() {
+  return t_startTick;
 }
 
 FwProgressSink* fwjob_ProgressSink() {

@@ -40,12 +40,15 @@ class FwDeviceScope {
 
 // What every worker does at its start and on every way out.
 
-// Marks the worker's start (startTick) and, when it goes out of scope on any path, clears
+// The tick count at the start of the calling thread's worker (each device of a gang has its own).
+uint32_t& fwjob_StartTick();
+
+// Marks the worker's start and, when it goes out of scope on any path, clears
 // g_fwJobState.worker: declare it first in a worker so it is the last thing to go. A worker run
 // for one device of a job (inside a device scope with a sink) leaves that to the job.
 class FwWorkerRun {
  public:
-  FwWorkerRun() { g_fwJobState.startTick = port::GetTickCount(); }
+  FwWorkerRun() { fwjob_StartTick() = port::GetTickCount(); }
   ~FwWorkerRun() {
     if (fwjob_ProgressSink() == nullptr) g_fwJobState.worker.Set(nullptr);
   }
@@ -53,10 +56,10 @@ class FwWorkerRun {
   FwWorkerRun& operator=(const FwWorkerRun&) = delete;
 };
 
-// Milliseconds since startTick; 0 when the tick count is not past it (it wrapped).
+// Milliseconds since the worker's start; 0 when the tick count is not past it (it wrapped).
 inline int32_t fwjob_ElapsedMs() {
   const uint32_t now = port::GetTickCount();
-  const uint32_t start = g_fwJobState.startTick;
+  const uint32_t start = fwjob_StartTick();
   return now > start ? static_cast<int32_t>(now - start) : 0;
 }
 

@@ -1,6 +1,9 @@
 #include "fwjob/job_run.h"
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "devlib/ovvidhidcls.h"
@@ -19,16 +22,100 @@ struct PostedProgress {
   int32_t value;
 };
 
-// One device's progress: passed on to the window as it comes, except the final code and what
-// follows it, which wait for the job's verdict.
+constexpr bool IsPosition(uint32_t code) {
+  return code == PROG_DOWNLOAD_POS || code == PROG_VALIDATE_POS || code == PROG_UPLOAD_POS ||
+         code == PROG_ERASE_STEP;
+}
+
+constexpr bool StartsStage(uint32_t code) {
+  return code == PROG_DOWNLOAD_PHASE || code == PROG_VALIDATE_PHASE || code == PROG_UPLOAD_PHASE ||
+         code == PROG_ERASE_BEGIN || code == PROG_VERIFY_RANGE;
+}
+
+// The progress of a gang as the window shows it: the slowest device still running, the one
+// that decides when the line is done. When another device becomes the slowest, its stage so far
+// is posted again, so the window always shows one device's consistent progress.
+class GangProgress {
+ public:
+  explicit GangProgress(size_t devices) : devices_(devices) {}
+
+  void Post(size_t device, uint32_t code, int32_t value) {
+    const std::lock_guard lock(mutex_);
+    Device& d = devices_[device];
+    if (IsPosition(code)) {
+      d.position = PostedProgress{code, value};
+    } else {
+      if (StartsStage(code)) d.stage.clear();
+      d.stage.push_back({code, value});
+      d.position.reset();
+      ++d.steps;
+    }
+    if (shown_ == device && Slowest() == device) return fwjob_PostToWindow(code, value);
+    ShowSlowest();
+  }
+
+  void Finished(size_t device) {
+    const std::lock_guard lock(mutex_);
+    devices_[device].running = false;
+    ShowSlowest();
+  }
+
+ private:
+  struct Device {
+    bool running = true;
+    uint64_t steps = 0;  // stage messages so far
+    std::vector<PostedProgress> stage;
+    std::optional<PostedProgress> position;
+  };
+
+  std::optional<size_t> Slowest() const {
+    std::optional<size_t> slowest;
+    for (size_t i = 0; i < devices_.size(); ++i) {
+      const Device& d = devices_[i];
+      if (!d.running) continue;
+      if (!slowest) {
+        slowest = i;
+        continue;
+      }
+      const Device& s = devices_[*slowest];
+      const int32_t at = d.position ? d.position->value : -1;
+      const int32_t slowestAt = s.position ? s.position->value : -1;
+      if (d.steps < s.steps || (d.steps == s.steps && at < slowestAt)) slowest = i;
+    }
+    return slowest;
+  }
+
+  void ShowSlowest() {
+    const std::optional<size_t> slowest = Slowest();
+    if (!slowest || slowest == shown_) return;
+    shown_ = slowest;
+    const Device& d = devices_[*slowest];
+    for (const PostedProgress& post : d.stage)
+      fwjob_PostToWindow(post.code, post.value);
+    if (d.position) fwjob_PostToWindow(d.position->code, d.position->value);
+  }
+
+  std::mutex mutex_;
+  std::vector<Device> devices_;
+  std::optional<size_t> shown_;
+};
+
+// One device's progress: passed on as it comes (through the gang's view when the job has
+// several devices), except the final code and what follows it, which wait for the job's verdict.
 class DeviceRun final : public FwProgressSink {
  public:
-  explicit DeviceRun(int index) { result_.index = static_cast<uint8_t>(index); }
+  DeviceRun(int index, size_t slot, GangProgress* gang) : slot_(slot), gang_(gang) {
+    result_.index = static_cast<uint8_t>(index);
+  }
 
   void Post(uint32_t code, int32_t value) override {
     if (tail_.empty()) {
-      if (!fwjob_IsFinalCode(code, value)) return fwjob_PostToWindow(code, value);
+      if (!fwjob_IsFinalCode(code, value)) {
+        if (gang_ == nullptr) return fwjob_PostToWindow(code, value);
+        return gang_->Post(slot_, code, value);
+      }
       result_.finalCode = static_cast<uint8_t>(code);
+      if (gang_ != nullptr) gang_->Finished(slot_);
     }
     tail_.push_back({code, value});
   }
@@ -38,6 +125,8 @@ class DeviceRun final : public FwProgressSink {
   const std::vector<PostedProgress>& tail() const { return tail_; }
 
  private:
+  const size_t slot_;
+  GangProgress* const gang_;
   FwDeviceResult result_;
   std::vector<PostedProgress> tail_;
 };
@@ -61,10 +150,18 @@ int32_t ElapsedSince(uint32_t start) {
 
 void fwjob_RunJob(const FwJobPlan& plan) {
   const uint32_t start = port::GetTickCount();
+  const size_t count = plan.targets.size();
+  GangProgress gang(count);
   std::vector<DeviceRun> runs;
-  runs.reserve(plan.targets.size());
-  for (const FwJobTarget& target : plan.targets)
-    RunOn(target, plan.liftWriteProtect, runs.emplace_back(target.index));
+  runs.reserve(count);
+  std::vector<std::function<void()>> tasks;
+  for (size_t i = 0; i < count; ++i) {
+    DeviceRun& run = runs.emplace_back(plan.targets[i].index, i, count > 1 ? &gang : nullptr);
+    tasks.emplace_back(
+        [&target = plan.targets[i], &plan, &run] { RunOn(target, plan.liftWriteProtect, run); });
+  }
+  // Each device on a thread of its own: they share no state but the window's view.
+  port::RunInParallel(tasks);
   if (runs.empty()) return;
 
   for (const DeviceRun& run : runs)

@@ -1,7 +1,9 @@
-// How a started job runs: its worker once for each device it targets, in table order, each
-// device's write protection lifted before its run and restored after it on every path; then one
-// PROG_DEVICE_RESULT per device and the job's verdict. A device that fails is left behind with
-// its NG and the others still run, so one bad unit does not cost a line the good ones.
+// How a started job runs: its worker once for each device it targets, every device on a thread
+// of its own at the same time, each device's write protection lifted before its run and restored
+// after it on every path; then, once all have ended, one PROG_DEVICE_RESULT per device in table
+// order and the job's verdict. A device that fails is left behind with its NG and the others run
+// on, so one bad unit does not cost a line the good ones. While a gang runs, the window follows
+// the progress of its slowest device.
 #pragma once
 
 #include <memory>

@@ -19,7 +19,6 @@ void ResetFwJobStateForTest() {
   s.uploadPath.fill('\0');
   s.downloadPath.fill('\0');
   s.uploadFlag = 0;
-  s.startTick = 0;
   s.g_device = 0;
   s.deviceCount = 0;
 }

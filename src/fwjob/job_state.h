@@ -67,8 +67,6 @@ struct FwJobState {
   std::array<char, kFwjobPathChars> downloadPath{};
   uint8_t uploadFlag = 0;
 
-  uint32_t startTick = 0;
-
   // The device connection.
   uint8_t g_device = 0;
   int deviceCount = 0;

@@ -1,9 +1,14 @@
 // A clock that runs only when told to: sleeps, device latencies and tick reads advance it, so
-// long time-outs cost no real time and a wrap of the tick count can be staged.
+// long time-outs cost no real time and a wrap of the tick count can be staged. Tasks run in
+// parallel each get a timeline of their own, so work done side by side costs the longest task's
+// time, not the sum.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -17,19 +22,33 @@ class VirtualClock final : public Clock {
       : start_ms_(start_ms), tick_read_cost_us_(tick_read_cost_us) {}
 
   uint32_t TickCount() override {
-    const uint64_t us = now_us_.fetch_add(tick_read_cost_us_) + tick_read_cost_us_;
-    return start_ms_ + static_cast<uint32_t>(us / 1000);
+    return start_ms_ + static_cast<uint32_t>(Add(tick_read_cost_us_) / 1000);
   }
-  void Sleep(uint32_t ms) override { Advance(uint64_t{ms} * 1000); }
+  void Sleep(uint32_t ms) override { Add(uint64_t{ms} * 1000); }
+  // Each task starts at the caller's time; the caller's time then goes on from the latest end.
+  void RunInParallel(std::span<const std::function<void()>> tasks) override;
 
-  void Advance(uint64_t us) { now_us_.fetch_add(us); }
-  // Microseconds the clock has run since it was made.
-  uint64_t ElapsedUs() const { return now_us_.load(); }
+  void Advance(uint64_t us) { Add(us); }
+  // Moves the calling thread's time on to us, if it is not past it already.
+  void AdvanceTo(uint64_t us);
+  // Microseconds the clock has run since it was made, as the calling thread sees it.
+  uint64_t ElapsedUs() const;
 
  private:
+  // The time of a thread that runs one parallel task of a clock.
+  struct Lane {
+    const VirtualClock* clock;
+    uint64_t now_us;
+  };
+  static thread_local std::vector<Lane*> lanes_;  // innermost last: a task may run tasks too
+
+  // The calling thread's time after adding us.
+  uint64_t Add(uint64_t us);
+  Lane* CurrentLane() const;
+
   const uint32_t start_ms_;
   const uint64_t tick_read_cost_us_;
-  std::atomic<uint64_t> now_us_{0};
+  std::atomic<uint64_t> now_us_{0};  // the time of every thread outside a parallel task
 };
 
 }  // namespace port

@@ -69,6 +69,8 @@ TEST(DeviceString, GoodSettings) {
       {"hid,eeprom-stuck,corrupt-reads",
        [](auto& c) { return c.faults.eeprom_stuck && c.faults.corrupt_reads; }},
       {"hid,flash-stuck", [](auto& c) { return c.faults.flash_stuck && !c.faults.eeprom_stuck; }},
+      {"hid,bus=hub-1,bus-frame=3", [](auto& c) { return c.bus == "hub-1" && c.bus_frame == 3; }},
+      {"uvc,bus=a.b_c", [](auto& c) { return c.bus == "a.b_c" && c.bus_frame == 10; }},
   };
   for (const auto& [device_string, check] : cases) {
     std::string error;
@@ -117,6 +119,11 @@ TEST(DeviceString, BadStringsAreRefusedNamingTheSetting) {
       {"hid,flaky=-0.1", "flaky=-0.1"},
       {"hid,flaky=nan", "flaky=nan"},
       {"hid,flaky=", "flaky="},
+      {"hid,bus=", "the bus name is"},
+      {"hid,bus=a/b", "the bus name is"},
+      {"hid,bus", "bus needs a value"},
+      {"hid,bus-frame=0", "a frame carries 1 to 1000"},
+      {"hid,bus-frame=1001", "a frame carries 1 to 1000"},
   };
   for (const auto& [device_string, message] : cases) {
     std::string error;
