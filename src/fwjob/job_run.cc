@@ -27,14 +27,10 @@ constexpr bool IsPosition(uint32_t code) {
          code == PROG_ERASE_STEP;
 }
 
-constexpr bool StartsStage(uint32_t code) {
-  return code == PROG_DOWNLOAD_PHASE || code == PROG_VALIDATE_PHASE || code == PROG_UPLOAD_PHASE ||
-         code == PROG_ERASE_BEGIN || code == PROG_VERIFY_RANGE;
-}
-
-// The progress of a gang as the window shows it: the slowest device still running, the one
-// that decides when the line is done. When another device becomes the slowest, its stage so far
-// is posted again, so the window always shows one device's consistent progress.
+// The progress of a gang as the window shows it: the slowest device still running, the one that
+// decides when the line is done. Every device goes through the same stages, so the window sees
+// each stage message once, as from one device, and a position never goes back: the device shown
+// next is the slowest, never behind what was shown.
 class GangProgress {
  public:
   explicit GangProgress(size_t devices) : devices_(devices) {}
@@ -45,59 +41,53 @@ class GangProgress {
     if (IsPosition(code)) {
       d.position = PostedProgress{code, value};
     } else {
-      if (StartsStage(code)) d.stage.clear();
-      d.stage.push_back({code, value});
+      d.stages.push_back({code, value});
       d.position.reset();
-      ++d.steps;
     }
-    if (shown_ == device && Slowest() == device) return fwjob_PostToWindow(code, value);
-    ShowSlowest();
+    Show();
   }
 
   void Finished(size_t device) {
     const std::lock_guard lock(mutex_);
     devices_[device].running = false;
-    ShowSlowest();
+    Show();
   }
 
  private:
   struct Device {
     bool running = true;
-    uint64_t steps = 0;  // stage messages so far
-    std::vector<PostedProgress> stage;
-    std::optional<PostedProgress> position;
+    std::vector<PostedProgress> stages;      // every message but positions, in order
+    std::optional<PostedProgress> position;  // the last one, within the last stage
   };
 
-  std::optional<size_t> Slowest() const {
-    std::optional<size_t> slowest;
-    for (size_t i = 0; i < devices_.size(); ++i) {
-      const Device& d = devices_[i];
-      if (!d.running) continue;
-      if (!slowest) {
-        slowest = i;
-        continue;
-      }
-      const Device& s = devices_[*slowest];
-      const int32_t at = d.position ? d.position->value : -1;
-      const int32_t slowestAt = s.position ? s.position->value : -1;
-      if (d.steps < s.steps || (d.steps == s.steps && at < slowestAt)) slowest = i;
-    }
-    return slowest;
+  static bool Behind(const Device& a, const Device& b) {
+    const int32_t at = a.position ? a.position->value : -1;
+    const int32_t bAt = b.position ? b.position->value : -1;
+    return a.stages.size() < b.stages.size() || (a.stages.size() == b.stages.size() && at < bAt);
   }
 
-  void ShowSlowest() {
-    const std::optional<size_t> slowest = Slowest();
-    if (!slowest || slowest == shown_) return;
-    shown_ = slowest;
-    const Device& d = devices_[*slowest];
-    for (const PostedProgress& post : d.stage)
-      fwjob_PostToWindow(post.code, post.value);
-    if (d.position) fwjob_PostToWindow(d.position->code, d.position->value);
+  // Brings the window up to the slowest running device.
+  void Show() {
+    const Device* slowest = nullptr;
+    for (const Device& d : devices_) {
+      if (d.running && (slowest == nullptr || Behind(d, *slowest))) slowest = &d;
+    }
+    if (slowest == nullptr) return;
+    for (; shownStages_ < slowest->stages.size(); ++shownStages_) {
+      fwjob_PostToWindow(slowest->stages[shownStages_].code, slowest->stages[shownStages_].value);
+      shownPosition_.reset();
+    }
+    if (slowest->position &&
+        (!shownPosition_ || shownPosition_->value < slowest->position->value)) {
+      shownPosition_ = slowest->position;
+      fwjob_PostToWindow(shownPosition_->code, shownPosition_->value);
+    }
   }
 
   std::mutex mutex_;
   std::vector<Device> devices_;
-  std::optional<size_t> shown_;
+  size_t shownStages_ = 0;
+  std::optional<PostedProgress> shownPosition_;
 };
 
 // One device's progress: passed on as it comes (through the gang's view when the job has

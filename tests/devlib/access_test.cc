@@ -262,8 +262,10 @@ TEST_F(AccessTest, AHeldDeviceLockFailsCallsBeforeAnythingIsSent) {
   uint8_t bytes[2] = {0x11, 0x22};
   uint8_t gen = 0;
   {
+    // Another program busy on the table or on another device does not hold this one up.
     testing_support::OtherLibraryMutexHolder library;
-    ASSERT_TRUE(library.held());
+    testing_support::OtherLibraryMutexHolder another(DeviceMutexName(u"/dev/hidraw9"));
+    ASSERT_TRUE(library.held() && another.held());
     EXPECT_EQ(ovVidHidCls_GetDevChipGen(0, &gen), 1);
     EXPECT_EQ(gen, 1);
   }
@@ -281,6 +283,16 @@ TEST_F(AccessTest, AHeldDeviceLockFailsCallsBeforeAnythingIsSent) {
   EXPECT_EQ(gen, 1);
   EXPECT_THAT(hid.Transfers(), IsEmpty());
   EXPECT_THAT(log.Lines(), Contains("[ovVidHidCls_GetDevChipGen] mutex time-out "));
+}
+
+// Every program names a device's lock alike from its path, as the system compares paths (case
+// folded), and no two paths share one.
+TEST(DeviceMutexNameTest, FollowsThePathAlone) {
+  EXPECT_EQ(DeviceMutexName(u"\\\\?\\HID#VID_1209&PID_0001#7&1A"),
+            DeviceMutexName(u"\\\\?\\hid#vid_1209&pid_0001#7&1a"));
+  EXPECT_NE(DeviceMutexName(u"/dev/hidraw1"), DeviceMutexName(u"/dev/hidraw2"));
+  EXPECT_NE(DeviceMutexName(u"/dev/hidraw1"), DeviceMutexName(u"/dev/hidraw10"));
+  EXPECT_EQ(DeviceMutexName(u"/dev/hidraw1").rfind(kLibraryMutexName, 0), 0u);
 }
 
 TEST_F(AccessTest, ADeviceThatVanishesMidRequestFailsEveryCall) {

@@ -102,6 +102,39 @@ TEST_F(GangTest, EveryDeviceIsWrittenValidatedAndProtectedAgain) {
   }
 }
 
+// The devices of a gang run at the same time, yet each one's own lines of the trace are exactly
+// those of a job on that device alone, on ports of their own or on one shared bus, and a seed
+// replays the same transfer failures whatever the other devices do.
+TEST_F(GangTest, EachDeviceSeesOnTheWireWhatAOneDeviceJobSends) {
+  const std::string file = Write("fw.bin", Firmware(1024, 9));
+  for (const char* device :
+       {"hid", "hid,boot=flash", "uvc", "hid,bus=hub,bus-frame=2", "hid,flaky=0.01,seed=3"}) {
+    SCOPED_TRACE(device);
+    const auto ownLines = [](const std::string& trace, size_t index) {
+      std::string own;
+      const std::string prefix = std::to_string(index) + " ";
+      for (const std::string& line : Lines(trace)) {
+        // Discovery probes the video units' node through the first device, before any job.
+        if (line.find(" support ") != std::string::npos) continue;
+        if (line.rfind(prefix, 0) == 0) own += line.substr(prefix.size()) + "\n";
+      }
+      return own;
+    };
+    std::filesystem::remove_all(StateOf(0));
+    const ProcessResult one =
+        RunGang({device + kTiming}, {"--trace", Path("one.txt"), "download", file});
+    const std::string alone = ownLines(Text("one.txt"), 0);
+    ASSERT_FALSE(alone.empty());
+    for (size_t i = 0; i < 4; ++i)
+      std::filesystem::remove_all(StateOf(i));
+    const ProcessResult run = RunGang(std::vector<std::string>(4, device + kTiming),
+                                      {"--trace", Path("gang.txt"), "download", file});
+    EXPECT_EQ(run.status, one.status) << run.err;
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(ownLines(Text("gang.txt"), i), alone) << "device " << i;
+  }
+}
+
 // One bad unit costs the line only itself: the others are still written and validated, the
 // verdict names it, and every device that can still be reached is protected again.
 TEST_F(GangTest, AFailingDeviceIsNamedAndTheOthersStillPass) {
