@@ -1,4 +1,5 @@
 // `history`: the jobs this station's history keeps, newest first, as text, JSON or CSV.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,36 @@ struct HistoryArgs {
   uint32_t limit = 100;
   bool csv = false;
 };
+
+// Records are compared by their time text, so --since must be a real UTC date, or date and time,
+// in the records' own form: 2026-12-16, 2026-12-16T08:30 or 2026-12-16T08:30:15.
+std::string CheckSince(const std::string& text) {
+  const auto number = [&](size_t at, size_t digits, int* out) {
+    if (at + digits > text.size()) return false;
+    *out = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      *out = *out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  const bool date = (text.size() == 10 || text.size() == 16 || text.size() == 19) &&
+                    number(0, 4, &year) && text[4] == '-' && number(5, 2, &month) &&
+                    text[7] == '-' && number(8, 2, &day) &&
+                    std::chrono::year_month_day(std::chrono::year(year),
+                                                std::chrono::month(static_cast<unsigned>(month)),
+                                                std::chrono::day(static_cast<unsigned>(day)))
+                        .ok();
+  const std::string bad = "not a UTC date (2026-12-16) or date and time (2026-12-16T08:30[:15])";
+  if (!date) return bad;
+  const bool clock =
+      text.size() == 10 ||
+      (text[10] == 'T' && number(11, 2, &hour) && hour < 24 && text[13] == ':' &&
+       number(14, 2, &minute) && minute < 60 &&
+       (text.size() == 16 || (text[16] == ':' && number(17, 2, &second) && second < 60)));
+  return clock ? "" : bad;
+}
 
 #ifdef PELIROW_HAS_HISTORY
 
@@ -165,6 +196,7 @@ void SetUpHistory(CLI::App& app, CommandSet& commands) {
       "IDs, memory, job, file, verdict, status and duration (--json or --csv for every field)",
       [args](Context& context) { return History(context, *args); });
   command->add_option("--since", args->since, "records from this UTC date or time on (2026-12-16)")
+      ->check(CheckSince, "DATE")
       ->type_name("DATE");
   command->add_option("--verdict", args->verdict, "PASS or NG")
       ->check(CLI::IsMember({"PASS", "NG"}))

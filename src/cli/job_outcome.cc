@@ -12,7 +12,10 @@ void JobOutcome::Apply(uint16_t code, int32_t value, const fwjob::FwProgressView
     status = fwjob::fwjob_JobStatus(status, devices);
   }
   if (code == fwjob::PROG_RANGE) bytes = value;
-  if (code == fwjob::PROG_ELAPSED) ms = value;
+  if (code == fwjob::PROG_ELAPSED) {
+    ms = value;
+    elapsedPosted = true;
+  }
   if (code == fwjob::PROG_ERASE_RESULT && value == 0) untoldFailure = "the flash erase failed";
   if (code == fwjob::PROG_VERIFY_RESULT && value == 0) {
     untoldFailure = "the flash did not read back as written";

@@ -17,6 +17,7 @@ struct JobOutcome {
   std::string status;                  // the status line
   int32_t bytes = 0;                   // the last fwjob::PROG_RANGE value
   int32_t ms = 0;                      // fwjob::PROG_ELAPSED
+  bool elapsedPosted = false;          // a failed job posts none
   // A final code that has no text of its own (an erase or verify of the two-image download
   // that failed): what it means, for the operator.
   std::optional<std::string> untoldFailure;

@@ -18,6 +18,7 @@
 #include "fwjob/job_state.h"
 #include "fwjob/progress.h"
 #include "fwjob/progress_view.h"
+#include "platform/clock.h"
 
 namespace cli {
 namespace {
@@ -80,6 +81,7 @@ int RunJob(const Context& context, const JobPlan& job) {
   const std::vector<DeviceIds> ids = IdsOfDevices();
   const std::vector<DeviceSnapshot> devices = SnapshotDevices();
 
+  const uint32_t started = port::GetTickCount();
   const std::shared_ptr<port::Thread> worker = job.start(&window);
   if (worker == nullptr) return kExitRefused;
   if (!job.startedWarning.empty()) context.err << "pelirow: " << job.startedWarning << '\n';
@@ -116,8 +118,11 @@ int RunJob(const Context& context, const JobPlan& job) {
   } else if (!outcome.verdict) {
     context.err << "pelirow: " << job.name << " ended without a verdict\n";
   }
-  // Kept before the verdict is told: a verdict nobody can trace later is worth less.
-  RecordJob(context, {job.name, job.file, job.memory}, outcome, devices);
+  // Kept before the verdict is told: a verdict nobody can trace later is worth less. A job that
+  // failed posts no elapsed time; its record still says how long it ran.
+  JobOutcome recorded = outcome;
+  if (!outcome.elapsedPosted) recorded.ms = static_cast<int32_t>(port::GetTickCount() - started);
+  RecordJob(context, {job.name, job.file, job.memory}, recorded, devices);
   const std::string verdict = outcome.Passed() ? "PASS" : "NG";
   if (context.options.json) {
     PrintJson(context, outcome, verdict, ids);

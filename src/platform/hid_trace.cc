@@ -60,6 +60,8 @@ class TracedHidDevice final : public HidDevice {
     return inner_->ReadOverlapped(buffer, event);
   }
   void CancelRead() override { inner_->CancelRead(); }
+  // A string descriptor, not a report: passed through untraced.
+  std::string SerialNumber() override { return inner_->SerialNumber(); }
 
  private:
   int Index() {

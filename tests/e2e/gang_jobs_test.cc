@@ -102,6 +102,18 @@ TEST_F(GangTest, EveryDeviceIsWrittenValidatedAndProtectedAgain) {
   }
 }
 
+// The lines of the trace that carry one device number, without the number.
+std::string OwnLines(const std::string& trace, size_t index) {
+  std::string own;
+  const std::string prefix = std::to_string(index) + " ";
+  for (const std::string& line : Lines(trace)) {
+    // Discovery probes the video units' node through the first device, before any job.
+    if (line.find(" support ") != std::string::npos) continue;
+    if (line.rfind(prefix, 0) == 0) own += line.substr(prefix.size()) + "\n";
+  }
+  return own;
+}
+
 // The devices of a gang run at the same time, yet each one's own lines of the trace are exactly
 // those of a job on that device alone, on ports of their own or on one shared bus, and a seed
 // replays the same transfer failures whatever the other devices do.
@@ -110,20 +122,10 @@ TEST_F(GangTest, EachDeviceSeesOnTheWireWhatAOneDeviceJobSends) {
   for (const char* device :
        {"hid", "hid,boot=flash", "uvc", "hid,bus=hub,bus-frame=2", "hid,flaky=0.01,seed=3"}) {
     SCOPED_TRACE(device);
-    const auto ownLines = [](const std::string& trace, size_t index) {
-      std::string own;
-      const std::string prefix = std::to_string(index) + " ";
-      for (const std::string& line : Lines(trace)) {
-        // Discovery probes the video units' node through the first device, before any job.
-        if (line.find(" support ") != std::string::npos) continue;
-        if (line.rfind(prefix, 0) == 0) own += line.substr(prefix.size()) + "\n";
-      }
-      return own;
-    };
     std::filesystem::remove_all(StateOf(0));
     const ProcessResult one =
         RunGang({device + kTiming}, {"--trace", Path("one.txt"), "download", file});
-    const std::string alone = ownLines(Text("one.txt"), 0);
+    const std::string alone = OwnLines(Text("one.txt"), 0);
     ASSERT_FALSE(alone.empty());
     for (size_t i = 0; i < 4; ++i)
       std::filesystem::remove_all(StateOf(i));
@@ -131,8 +133,29 @@ TEST_F(GangTest, EachDeviceSeesOnTheWireWhatAOneDeviceJobSends) {
                                       {"--trace", Path("gang.txt"), "download", file});
     EXPECT_EQ(run.status, one.status) << run.err;
     for (size_t i = 0; i < 4; ++i)
-      EXPECT_EQ(ownLines(Text("gang.txt"), i), alone) << "device " << i;
+      EXPECT_EQ(OwnLines(Text("gang.txt"), i), alone) << "device " << i;
   }
+}
+
+// A trace numbers devices once per discovery: looking up a video device's serial number for the
+// job's records must not start the numbering again, or one number would name two devices.
+TEST_F(GangTest, VideoDevicesKeepTheirTraceNumbersThroughAJob) {
+  const std::string file = Write("fw.bin", Firmware(1024, 2));
+  const std::vector<std::string> devices = {"uvc" + kTiming, "uvc,legacy" + kTiming};
+  std::vector<std::string> alone;
+  for (const std::string& device : devices) {
+    for (size_t i = 0; i < 2; ++i)
+      std::filesystem::remove_all(StateOf(i));
+    ASSERT_EQ(RunGang({device}, {"--trace", Path("one.txt"), "download", file}).status, 0);
+    alone.push_back(OwnLines(Text("one.txt"), 0));
+  }
+  for (size_t i = 0; i < 2; ++i)
+    std::filesystem::remove_all(StateOf(i));
+  ASSERT_EQ(RunGang(devices, {"--trace", Path("gang.txt"), "download", file}).status, 0);
+  const std::string first = OwnLines(Text("gang.txt"), 0);
+  const std::string second = OwnLines(Text("gang.txt"), 1);
+  EXPECT_TRUE((first == alone[0] && second == alone[1]) ||
+              (first == alone[1] && second == alone[0]));
 }
 
 // One bad unit costs the line only itself: the others are still written and validated, the

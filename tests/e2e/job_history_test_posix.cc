@@ -27,7 +27,8 @@ class JobHistoryTest : public JobTest {
 TEST_F(JobHistoryTest, EachDeviceOfEachJobIsKeptAndListed) {
   const Bytes image = Firmware(1024, 3);
   const std::string file = Write("fw.bin", image);
-  ASSERT_EQ(WithHistory("hid", {"download", file}).status, 0);
+  // Traced: the trace layer passes the serial number on.
+  ASSERT_EQ(WithHistory("hid,serial=SN-1", {"--trace", Path("t.txt"), "download", file}).status, 0);
   ASSERT_EQ(WithHistory("hid,boot=flash,unplug-after=30", {"download", file}).status, 1);
 
   const ProcessResult csv = RunPelirow({"--history", Path("history.db"), "history", "--csv"});
@@ -43,7 +44,8 @@ TEST_F(JobHistoryTest, EachDeviceOfEachJobIsKeptAndListed) {
   // Newest first: the unplugged flash device, then the EEPROM one that passed.
   EXPECT_THAT(lines[1], HasSubstr(",hid,0,1209,0001,1,flash,download,"));
   EXPECT_THAT(lines[1], HasSubstr(",1024" + crc + ",NG,EEPROM Access Failure."));
-  EXPECT_THAT(lines[2], HasSubstr(",hid,0,1209,0001,1,eeprom,download,"));
+  EXPECT_THAT(lines[1], Not(::testing::EndsWith(",0"))) << "a failed job took no time";
+  EXPECT_THAT(lines[2], HasSubstr(",SN-1,hid,0,1209,0001,1,eeprom,download,"));
   EXPECT_THAT(lines[2], HasSubstr(",PASS,Firmware Download/Validate Success.,"));
   EXPECT_THAT(lines[2], HasSubstr(std::string(",") + PELIROW_VERSION + ",0,"));
 
@@ -51,6 +53,21 @@ TEST_F(JobHistoryTest, EachDeviceOfEachJobIsKeptAndListed) {
       RunPelirow({"--history", Path("history.db"), "history", "--verdict", "NG"});
   EXPECT_EQ(Lines(ng.out).size(), 1u) << ng.out;
   EXPECT_THAT(ng.out, HasSubstr(": NG EEPROM Access Failure."));
+
+  // Times compare as text, so --since takes real dates and times in the records' form only.
+  for (const char* since : {"yesterday", "12", "2026-13-45", "2026-02-29", "2026-12-16T24:00",
+                            "2026-12-16 08:30", "2026-12-16T08:30:15Z"}) {
+    const ProcessResult refused =
+        RunPelirow({"--history", Path("history.db"), "history", "--since", since});
+    EXPECT_EQ(refused.status, 2) << since;
+    EXPECT_THAT(refused.err, HasSubstr("not a UTC date")) << since;
+  }
+  for (const char* since : {"2024-02-29", "2000-01-01T00:00", "2000-01-01T23:59:59"}) {
+    const ProcessResult listed =
+        RunPelirow({"--history", Path("history.db"), "history", "--since", since});
+    EXPECT_EQ(listed.status, 0) << since << ": " << listed.err;
+    EXPECT_EQ(Lines(listed.out).size(), 2u) << since;
+  }
 }
 
 // Commands outside the job engine that change a memory keep a record as well; refusals, which

@@ -1,6 +1,8 @@
 #include "devlib/core/ks_category.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,11 @@
 
 namespace devlib {
 namespace {
+
+// Serial numbers by device path, as the last listing found them: listing the category again
+// for one would be a new enumeration, which the trace counts as a new discovery.
+std::mutex g_serials_lock;
+std::map<std::u16string, std::string, std::less<>> g_serials;
 
 void Store(CategoryString& out, const std::u16string& text) {
   const size_t n = std::min(text.size(), out.size() - 1);
@@ -33,6 +40,11 @@ port::HResult EnumCategoryDevices(const Guid& category, CategoryDeviceList* list
   const size_t kept = std::min(devices.size(), size_t{kCategoryListDevices});
   list->names.reserve(kept);
   list->paths.reserve(kept);
+  {
+    const std::lock_guard lock(g_serials_lock);
+    for (const port::KsMoniker& device : devices)
+      if (device.device_path) g_serials[*device.device_path] = device.serial;
+  }
   for (const port::KsMoniker& device : devices) {
     if (list->count == kCategoryListDevices) break;
     if (!device.friendly_name || !device.device_path) continue;
@@ -59,6 +71,10 @@ port::HResult BindCategoryFilter(const Guid& category, std::span<const char16_t>
 }
 
 std::string CategoryDeviceSerial(const Guid& category, std::u16string_view path) {
+  {
+    const std::lock_guard lock(g_serials_lock);
+    if (const auto known = g_serials.find(path); known != g_serials.end()) return known->second;
+  }
   std::vector<port::KsMoniker> devices;
   if (!port::Succeeded(port::CurrentKsBackend().EnumerateCategory(category, &devices))) return {};
   for (port::KsMoniker& device : devices) {
