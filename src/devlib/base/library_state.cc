@@ -7,7 +7,7 @@
 namespace devlib {
 
 constinit LibraryState g_library{};
-constinit std::mutex g_addr_modes_lock;
+std::mutex g_addr_modes_lock;
 
 namespace {
 
