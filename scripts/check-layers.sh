@@ -15,7 +15,7 @@ report() {
   status=1
 }
 
-inside=$(grep -rnE '#include "devlib/(base|core|transport|storage)/' src --include='*.h' --include='*.cc' |
+inside=$(grep -rnE '#include "devlib/[a-z_]+/' src --include='*.h' --include='*.cc' |
   grep -v '^src/devlib/' || true)
 [ -z "$inside" ] || report "devlib's inside included outside the library (use devlib/ovvidhidcls.h)" "$inside"
 

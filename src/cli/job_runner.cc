@@ -1,4 +1,4 @@
-#include "job_runner.h"
+#include "cli/job_runner.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,6 @@
 #include "cli/job_display.h"
 #include "cli/job_history.h"
 #include "cli/job_outcome.h"
-#include "cli/job_runner.h"
 #include "cli/json_writer.h"
 #include "cli/terminal.h"
 #include "devlib/ovvidhidcls.h"

@@ -1,6 +1,5 @@
-#include "memory_protection.h"
-
 #include "cli/memory_protection.h"
+
 #include "devlib/ovvidhidcls.h"
 
 namespace cli {

@@ -1,9 +1,8 @@
-#include "boot_memory.h"
+#include "fwjob/boot_memory.h"
 
 #include <cstdint>
 
 #include "devlib/ovvidhidcls.h"
-#include "fwjob/boot_memory.h"
 #include "fwjob/flash_layout.h"
 #include "fwjob/fw_eeprom.h"
 #include "fwjob/fw_flash.h"

@@ -1,11 +1,10 @@
-#include "fw_eeprom.h"
+#include "fwjob/fw_eeprom.h"
 
 #include <algorithm>
 #include <array>
 
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
-#include "fwjob/fw_eeprom.h"
 #include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 #include "platform/tick_timer.h"

@@ -1,4 +1,4 @@
-#include "fw_flash.h"
+#include "fwjob/fw_flash.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,6 @@
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/eeprom_layout.h"
 #include "fwjob/flash_layout.h"
-#include "fwjob/fw_flash.h"
 #include "fwjob/job_device.h"
 #include "fwjob/progress.h"
 
