@@ -1,5 +1,5 @@
 // The history a line of stations shares, against a real PostgreSQL server the suite starts: every
-// field arrives and lists as the station keeps it; stations forwarding at once, into a database
+// field arrives and lists as the station keeps it, and a newer schema is left alone; stations forwarding at once, into a database
 // whose schema none has made yet, lose nothing and send nothing twice; a server that never answers
 // holds a station up no longer than the connect timeout.
 #include <arpa/inet.h>
@@ -93,6 +93,11 @@ TEST_F(ServerHistoryTest, RecordsArriveWithEveryFieldAndListAsTheStationKeepsThe
     EXPECT_EQ(*shared, *kept);
   }
   EXPECT_EQ(server_->Sql("fields", "SELECT count(*) FROM jobs WHERE file_size IS NULL"), "1");
+
+  // A history a newer pelirow has changed is left alone.
+  EXPECT_EQ(server_->Sql("fields", "INSERT INTO pelirow_schema VALUES (99)"), "");
+  EXPECT_EQ(OpenServerHistory(where.server, &error), nullptr);
+  EXPECT_THAT(error, HasSubstr("/fields: written by a newer pelirow (history schema 99)"));
 }
 
 TEST_F(ServerHistoryTest, StationsForwardingAtOnceLoseNothingAndSendNothingTwice) {

@@ -164,32 +164,19 @@ class ServerHistory final : public HistoryStore {
   }
 
   // Creates the schema when missing, one station at a time; false with *error when it is a newer
-  // one's.
+  // one's. A schema that exists is only read: a station may have no right to create tables.
   bool Prepare(std::string* error) {
+    const Result exists =
+        Run("SELECT to_regclass('pelirow_schema') IS NOT NULL", 0, nullptr, PGRES_TUPLES_OK, error);
+    if (!exists) return false;
+    if (std::string(PQgetvalue(exists.get(), 0, 0)) == "t") return CheckVersion(error);
     if (!Run("BEGIN", 0, nullptr, PGRES_COMMAND_OK, error) ||
         !Run(kLockSchema, 0, nullptr, PGRES_TUPLES_OK, error) ||
-        !Run(kCreate, 0, nullptr, PGRES_COMMAND_OK, error)) {
-      Rollback();
-      return false;
-    }
-    const Result version =
-        Run("SELECT max(version) FROM pelirow_schema", 0, nullptr, PGRES_TUPLES_OK, error);
-    if (!version) {
-      Rollback();
-      return false;
-    }
-    const bool empty = PQgetisnull(version.get(), 0, 0);
-    const long found = empty ? 0 : std::strtol(PQgetvalue(version.get(), 0, 0), nullptr, 10);
-    if (found > kSchemaVersion) {
-      *error =
-          shown_ + ": written by a newer pelirow (history schema " + std::to_string(found) + ")";
-      Rollback();
-      return false;
-    }
-    const std::string mark =
-        "INSERT INTO pelirow_schema (version) VALUES (" + std::to_string(kSchemaVersion) + ")";
-    if ((empty && !Run(mark, 0, nullptr, PGRES_COMMAND_OK, error)) ||
-        !Run("COMMIT", 0, nullptr, PGRES_COMMAND_OK, error)) {
+        !Run(kCreate, 0, nullptr, PGRES_COMMAND_OK, error) ||
+        !Run("INSERT INTO pelirow_schema (version) SELECT " + std::to_string(kSchemaVersion) +
+                 " WHERE NOT EXISTS (SELECT 1 FROM pelirow_schema)",
+             0, nullptr, PGRES_COMMAND_OK, error) ||
+        !CheckVersion(error) || !Run("COMMIT", 0, nullptr, PGRES_COMMAND_OK, error)) {
       Rollback();
       return false;
     }
@@ -197,6 +184,16 @@ class ServerHistory final : public HistoryStore {
   }
 
  private:
+  bool CheckVersion(std::string* error) {
+    const Result version =
+        Run("SELECT max(version) FROM pelirow_schema", 0, nullptr, PGRES_TUPLES_OK, error);
+    if (!version) return false;
+    const long found = std::strtol(PQgetvalue(version.get(), 0, 0), nullptr, 10);
+    if (found <= kSchemaVersion) return true;
+    *error = shown_ + ": written by a newer pelirow (history schema " + std::to_string(found) + ")";
+    return false;
+  }
+
   // The result when its status is expected; otherwise null with *error.
   Result Run(const std::string& sql, int count, const char* const* params, ExecStatusType expected,
              std::string* error) {
