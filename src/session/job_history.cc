@@ -1,13 +1,12 @@
 #include "session/job_history.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -44,9 +43,10 @@ std::string UtcNow() {
 
 std::string Station() {
 #ifdef _WIN32
-  char host[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof host;
-  return GetComputerNameA(host, &size) ? std::string(host, size) : std::string();
+  // The computer's NetBIOS name, as GetComputerName gives it; windows.h would clash with the
+  // device library's status codes.
+  const char* name = std::getenv("COMPUTERNAME");
+  return name != nullptr ? std::string(name) : std::string();
 #else
   char host[256] = {};
   return gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
