@@ -1,7 +1,8 @@
 // The history a line of stations shares, against a real PostgreSQL server the suite starts: every
-// field arrives and lists as the station keeps it, and a newer schema is left alone; stations forwarding at once, into a database
-// whose schema none has made yet, lose nothing and send nothing twice; a server that never answers
-// holds a station up no longer than the connect timeout.
+// field arrives and lists as the station keeps it, and a newer schema is left alone; stations
+// forwarding at once, into a database whose schema none has made yet, lose nothing and send
+// nothing twice; a server that never answers holds a station up no longer than the connect
+// timeout.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
