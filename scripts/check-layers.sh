@@ -5,6 +5,8 @@
 # Inside the library, folders include downwards only: base (records and state), transport,
 # core (device table, dispatch, request-level entry points), storage (flash and configuration
 # drivers over those requests), boot (the boot memory's entry points); the public header on top.
+# Outside it, a layer includes no layer above it: the history none of the others, the session
+# (what both front ends share, the history's records among it) neither front end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +32,15 @@ for rule in "base:base" "transport:base|transport" "core:base|transport|core" \
   upward=$(grep -rnE '#include "devlib/' "src/devlib/$folder" |
     grep -vE "#include \"devlib/(${rule#*:})/" || true)
   [ -z "$upward" ] || report "devlib/$folder includes above its level" "$upward"
+done
+
+# folder, then the src folders it may not include
+for rule in "history:platform|emu|devlib|fwjob|session|shell|cli" "session:shell|cli" \
+  "fwjob:history|session|shell|cli" "shell:cli" "cli:shell"; do
+  folder=${rule%%:*}
+  upward=$(grep -rnE "#include \"(${rule#*:})/" "src/$folder" --include='*.h' --include='*.cc' ||
+    true)
+  [ -z "$upward" ] || report "src/$folder includes a layer above it" "$upward"
 done
 
 exit "$status"

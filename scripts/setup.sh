@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev zlib1g-dev libudev-dev libsqlite3-dev clang-14 libclang-rt-14-dev qt6-base-dev fonts-dejavu-core)
+          libcli11-dev zlib1g-dev libudev-dev libsqlite3-dev libpq-dev clang-14 libclang-rt-14-dev
+          qt6-base-dev fonts-dejavu-core
+          # the server the shared-history tests start
+          postgresql)
 build=1
 if [ "${1:-}" = "--no-build" ]; then
   build=0

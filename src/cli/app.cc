@@ -9,6 +9,7 @@
 #include "cli/bash_completion.h"
 #include "cli/command.h"
 #include "cli/exit_status.h"
+#include "cli/job_history.h"
 #include "devlib/ovvidhidcls.h"
 #include "platform/device_access.h"
 #include "platform/program_arguments.h"
@@ -39,9 +40,12 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                "answer OK to every question (otherwise ask on a terminal, Cancel when not on one)");
   app.add_flag("--json", options.json, "one JSON object on standard output instead of the text");
   app.add_option("--history", options.history,
-                 "keep the job history in the SQLite database FILE instead of "
-                 "$XDG_STATE_HOME/pelirow/history.db (Linux only)")
-      ->type_name("FILE");
+                 "keep the job history in FILE instead of the user's own "
+                 "($XDG_STATE_HOME/pelirow/history.db; %LOCALAPPDATA%\\pelirow\\history.jsonl on "
+                 "Windows), or share it with a line of stations on a PostgreSQL server "
+                 "(postgresql://USER@HOST/DB, Linux only), each record kept on this station "
+                 "first; default: $PELIROW_HISTORY")
+      ->type_name("FILE|URL");
 }
 
 int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptions& options,
@@ -64,6 +68,9 @@ int RunParsed(const CLI::App& app, const CommandSet& commands, const GlobalOptio
   if (!session) return context.Refuse(error);
 
   int status = (*action)(context);
+  // After the verdict: a server that keeps the operator waiting delays nothing they read.
+  out.flush();
+  ForwardHistory(context);
   // Bridges this user may not open were missing from what the command saw: say which and why.
   if (session->Emulation() == nullptr) {
     const std::string hint = port::DeviceAccessHint(port::DeniedDeviceNodes());

@@ -27,9 +27,10 @@ struct GlobalOptions {
   int device = 0;             // the device index for commands that address one device
   bool device_given = false;  // --device was on the line: a job takes that device alone
   std::string log_file;       // where the library's diagnostic lines go ("-": standard error)
-  std::vector<std::string> emulate;    // DEVICE strings of emulated bridges, devices 0, 1, ...
-  std::string trace_file;              // where the wire trace goes ("-": standard error)
-  std::string history;                 // the history database; empty: the user's own
+  std::vector<std::string> emulate;  // DEVICE strings of emulated bridges, devices 0, 1, ...
+  std::string trace_file;            // where the wire trace goes ("-": standard error)
+  std::string history;  // the history: a database or a server URL; empty: PELIROW_HISTORY's
+                        // or the user's own
   std::vector<std::string> arguments;  // the whole command line, for the history
 };
 
@@ -40,6 +41,8 @@ struct Context {
   const GlobalOptions& options;
   // What Refuse, Fail and Report printed, in order: a failed change's status in the history.
   mutable std::vector<std::string> reported = {};
+  // The command kept records in the history: they go on to a shared one after it.
+  mutable bool kept = false;
 
   // Prints "pelirow: message" on the error stream; returns the exit status.
   int Refuse(std::string_view message) const { return Report(message, kExitRefused); }

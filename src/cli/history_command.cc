@@ -1,4 +1,4 @@
-// `history`: the jobs this station's history keeps, newest first, as text, JSON or CSV.
+// `history`: the jobs the history keeps, newest first, as text, JSON or CSV.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -11,9 +11,7 @@
 #include "cli/json_writer.h"
 #include "cli/numbers.h"
 
-#ifdef PELIROW_HAS_HISTORY
-#include "history/history_store.h"
-#endif
+#include "history/history_location.h"
 
 namespace cli {
 namespace {
@@ -55,8 +53,6 @@ std::string CheckSince(const std::string& text) {
        (text.size() == 16 || (text[16] == ':' && number(17, 2, &second) && second < 60)));
   return clock ? "" : bad;
 }
-
-#ifdef PELIROW_HAS_HISTORY
 
 std::string Hex4(uint16_t value) {
   return FormatHex(value, 4).substr(2);
@@ -106,13 +102,14 @@ std::vector<std::string> Fields(const history::JobRecord& r) {
           r.fileCrc ? FormatHex(*r.fileCrc, 8) : "",
           r.verdict,
           r.status,
-          std::to_string(r.durationMs)};
+          std::to_string(r.durationMs),
+          r.uid};
 }
 
 constexpr const char* kFieldNames[] = {
-    "time",    "station",   "version",  "device",  "path",   "serial",     "kind",
-    "variant", "vid",       "pid",      "gen",     "memory", "job",        "options",
-    "file",    "file_size", "file_crc", "verdict", "status", "duration_ms"};
+    "time",    "station",   "version",  "device",  "path",   "serial",      "kind",
+    "variant", "vid",       "pid",      "gen",     "memory", "job",         "options",
+    "file",    "file_size", "file_crc", "verdict", "status", "duration_ms", "uid"};
 
 // Numbers as numbers (the IDs too, as `list --json` has them); absent values as null.
 void WriteJson(JsonWriter& json, const history::JobRecord& r) {
@@ -126,7 +123,7 @@ void WriteJson(JsonWriter& json, const history::JobRecord& r) {
   json.Key("file_crc");
   r.fileCrc ? json.String(FormatHex(*r.fileCrc, 8)) : json.Null();
   json.Key("verdict").String(r.verdict).Key("status").String(r.status);
-  json.Key("duration_ms").Int(r.durationMs).EndObject();
+  json.Key("duration_ms").Int(r.durationMs).Key("uid").String(r.uid).EndObject();
 }
 
 int History(Context& context, const HistoryArgs& args) {
@@ -146,13 +143,15 @@ int History(Context& context, const HistoryArgs& args) {
     query.pid = static_cast<uint16_t>(*pid);
   }
   std::string error;
-  const std::filesystem::path path = context.options.history.empty()
-                                         ? history::DefaultHistoryPath()
-                                         : std::filesystem::path(context.options.history);
-  const auto store = history::OpenLocalHistory(path, &error);
+  std::string warning;
+  const auto store =
+      history::OpenForListing(history::LocateHistory(context.options.history), &warning, &error);
+  if (!warning.empty()) context.err << "pelirow: warning: " << warning << '\n';
   if (!store) return context.Fail(error);
   const auto records = store->List(query, &error);
   if (!records) return context.Fail(error);
+  for (const std::string& skipped : store->Skipped())
+    context.err << "pelirow: warning: " << skipped << '\n';
 
   if (context.options.json) {
     JsonWriter json;
@@ -178,22 +177,16 @@ int History(Context& context, const HistoryArgs& args) {
   return kExitOk;
 }
 
-#else
-
-int History(Context& context, const HistoryArgs&) {
-  return context.Refuse("the job history is kept on Linux only in this version");
-}
-
-#endif
-
 }  // namespace
 
 void SetUpHistory(CLI::App& app, CommandSet& commands) {
   auto args = std::make_shared<HistoryArgs>();
   CLI::App* command = commands.AddCommand(
       app, "history",
-      "list the jobs kept in this station's history, newest first: time, station, device, "
-      "IDs, memory, job, file, verdict, status and duration (--json or --csv for every field)",
+      "list the jobs kept in the history, newest first: time, station, device, IDs, memory, "
+      "job, file, verdict, status and duration (--json or --csv for every field); a shared "
+      "history is listed from its server once this station's records have gone to it, or from "
+      "this station's own with a warning when the server is not reached",
       [args](Context& context) { return History(context, *args); });
   command->add_option("--since", args->since, "records from this UTC date or time on (2026-12-16)")
       ->check(CheckSince, "DATE")

@@ -1,6 +1,6 @@
-// The history of the jobs this command line runs: one record per device of a job that touched a
-// memory, kept before the verdict is printed. A record that cannot be kept is a warning, never a
-// change of the verdict.
+// The command line's side of the job history (session/job_history.h): records described from the
+// command's context, warnings on the error stream, and the records sent to a shared server once
+// the command has told its verdict.
 #pragma once
 
 #include <chrono>
@@ -9,24 +9,13 @@
 
 #include "cli/command.h"
 #include "cli/job_outcome.h"
+#include "session/job_history.h"
 
 namespace cli {
 
-// What the history needs of a device, taken before the job: one that goes during it is still
-// described.
-struct DeviceSnapshot {
-  int index = 0;
-  std::string path;
-  std::string serial;
-  std::string kind;
-  int variant = 0;
-  uint16_t vid = 0;
-  uint16_t pid = 0;
-  int gen = 0;
-};
-
-DeviceSnapshot SnapshotDevice(int index);
-std::vector<DeviceSnapshot> SnapshotDevices();
+using session::DeviceSnapshot;
+using session::SnapshotDevice;
+using session::SnapshotDevices;
 
 struct JobDescription {
   std::string name;    // the command
@@ -48,10 +37,12 @@ class MemoryChange {
  private:
   const Context& context_;
   JobDescription job_;
-  int index_;
   DeviceSnapshot device_;  // taken before the change: the device may go
   size_t reported_;        // the context's messages before the change
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
+
+// After the command: sends what this run kept to the shared server, if there is one.
+void ForwardHistory(const Context& context);
 
 }  // namespace cli

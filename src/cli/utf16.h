@@ -11,10 +11,8 @@
 
 namespace cli {
 
-// A surrogate without its partner becomes U+FFFD, so the result is always valid UTF-8.
-std::string Utf8FromUtf16(std::u16string_view text);
-
 using port::DecodeUtf8;
+using port::Utf8FromUtf16;
 
 // nullopt when text is not valid UTF-8.
 std::optional<std::u16string> Utf16FromUtf8(std::string_view text);

@@ -29,6 +29,11 @@ struct JobRecord {
   std::string verdict;              // PASS or NG
   std::string status;               // the final status text
   int64_t durationMs = 0;
+  // Unique across stations, so that a record sent twice to a shared history is kept once; given
+  // when the record is first kept.
+  std::string uid;
+
+  bool operator==(const JobRecord&) const = default;
 };
 
 // Which records a listing takes; newest first.

@@ -71,6 +71,9 @@ std::string GuiUsage(std::string_view program) {
     left.resize(std::max<size_t>(left.size() + 2, 26), ' ');
     usage += left + std::string(option.help) + "\n";
   }
+  usage +=
+      "\nEach job's records go to pelirow's job history: PELIROW_HISTORY names a file or a\n"
+      "PostgreSQL server (postgresql://..., Linux only) that a line of stations shares.\n";
   return usage;
 }
 

@@ -92,6 +92,36 @@ void CPelirowDlg::CloseDevice() {
   m_devOpen = 0;
 }
 
+void CPelirowDlg::StartRecord(const char* job, const std::string& file) {
+  m_job = {job, file, "", "pelirow-gui"};
+  m_jobDevices = session::SnapshotDevices();
+  m_jobStarted = std::chrono::steady_clock::now();
+}
+
+void CPelirowDlg::KeepRecords() {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - m_jobStarted)
+                      .count();
+  const auto warning =
+      m_history.Keep(session::JobRecords(m_job, m_deviceResults, ms, m_jobDevices));
+  if (warning) m_strStatus += "\nwarning: " + *warning;
+  // A server that does not answer holds the window up to its timeout: not before the verdict
+  // is on screen.
+  if (!m_deviceResults.empty() && m_history.Shared()) {
+    m_forwardPending = true;
+    m_view->SetTimer(kHistoryTimer, kHistoryDelayMs);
+  }
+}
+
+void CPelirowDlg::ForwardRecords() {
+  m_forwardPending = false;
+  const auto warning = m_history.Forward();
+  if (!warning || m_view == nullptr) return;
+  UpdateData(true);
+  m_strStatus += "\nwarning: " + *warning;
+  UpdateData(false);
+}
+
 bool CPelirowDlg::OnInitDialog() {
   // What the framework's initialisation does: the members' (empty) texts replace the template's.
   UpdateData(false);
@@ -121,6 +151,10 @@ intptr_t CPelirowDlg::OnDeviceChange() {
 
 void CPelirowDlg::OnTimer(uintptr_t id) {
   m_view->KillTimer(id);
+  if (id == kHistoryTimer) {
+    ForwardRecords();
+    return;
+  }
   if (id != kReinitTimer || m_quitting) return;
   // Opening closes the library first, and a job still inside it would meet a closed one: while
   // it runs, the re-initialisation is put off by another period, and the window goes on
@@ -184,6 +218,7 @@ void CPelirowDlg::OnBnClickedDownload() {
   }
   m_deviceResults.clear();
   UpdateData(false);
+  StartRecord("download", m_strFile);
   if (fwjob::fwjob_StartDownload(request) != nullptr || !busy) return;
 
   // Refused: the start has said why and no final progress code will come.
@@ -216,6 +251,7 @@ void CPelirowDlg::OnBnClickedUpload() {
   EnableJobButtons(false);
   // A refusal has been shown and no final code will re-enable the buttons.
   m_deviceResults.clear();
+  StartRecord("upload", *path);
   if (fwjob::fwjob_StartUpload(request) == nullptr) EnableJobButtons(true);
 }
 
@@ -245,6 +281,8 @@ void CPelirowDlg::OnDestroy() {
   UpdateData(true);
   SaveSettings(m_strFile);
   m_view = nullptr;
+  // A window closed before the timer: the records go now, not with a later program's job.
+  if (m_forwardPending) ForwardRecords();
   if (!m_devOpen) return;
   // The job restores its devices' protection before it ends.
   WaitForWorker();
@@ -264,6 +302,8 @@ intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (view.status) m_strStatus = *view.status;
   if (view.verdict) {
     m_strStatus = fwjob::fwjob_JobStatus(m_strStatus, m_deviceResults);
+    // Kept before the verdict is shown: a verdict nobody can trace later is worth less.
+    KeepRecords();
     m_deviceResults.clear();
   }
   if (view.position) m_view->SetProgressPos(*view.position);

@@ -3,6 +3,7 @@
 // a DialogView shows it and feeds it the window's events.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "fwjob/progress.h"
+#include "session/job_history.h"
 
 #include "shell/dialog_template.h"
 #include "shell/dialog_view.h"
@@ -19,6 +21,9 @@ inline constexpr const char* kAppTitle = "Pelirow";
 
 inline constexpr uintptr_t kReinitTimer = 1;
 inline constexpr uint32_t kReinitDelayMs = 1250;
+// Sends a job's records to a shared history once its verdict is on screen.
+inline constexpr uintptr_t kHistoryTimer = 2;
+inline constexpr uint32_t kHistoryDelayMs = 100;
 
 inline constexpr const char* kInitSuccessText = "USB Device Initialize Success!!!";
 inline constexpr const char* kInitFailureText = "USB Device Initialize Failure!!!";
@@ -76,6 +81,11 @@ class CPelirowDlg {
   // A job's thread is still active.
   static bool JobRunning();
   void CloseDevice();
+  // The job's devices and start, for its history records.
+  void StartRecord(const char* job, const std::string& file);
+  // Keeps the ended job's records; a warning line on the status when they cannot be kept.
+  void KeepRecords();
+  void ForwardRecords();
 
   shell::DialogView* m_view = nullptr;
   // m_progress is control IDC_PROGRESS of the view.
@@ -92,6 +102,12 @@ class CPelirowDlg {
   uint8_t m_uploadFlag = 0;
   // The results of the running job's devices, gathered until its verdict takes them.
   std::vector<fwjob::FwDeviceResult> m_deviceResults;
+  // PELIROW_HISTORY's history, or the user's own.
+  session::JobHistory m_history{""};
+  session::JobDescription m_job;
+  std::vector<session::DeviceSnapshot> m_jobDevices;
+  std::chrono::steady_clock::time_point m_jobStarted;
+  bool m_forwardPending = false;
 
   bool m_verdictFontSet = false;
   // The quit has been posted; late progress of an abandoned job changes nothing.

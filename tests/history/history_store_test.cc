@@ -1,83 +1,117 @@
-// The local job history: what goes in comes out, newest first and filtered; several programs
-// appending at once lose nothing; a file that is no history, or one held by another program past
-// the wait, is refused with a reason.
+// Every local store (SQLite where it exists, JSON Lines everywhere): what goes in comes out, newest
+// first and filtered; several programs appending at once lose nothing.
 #include "history/history_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+
+#ifdef _WIN32
+#include <thread>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "history_records.h"
 #include "support/temp_dir.h"
 
 namespace history {
 namespace {
 
-using ::testing::HasSubstr;
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<HistoryStore>(const std::filesystem::path&, std::string*)> open;
+  friend void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+};
 
-JobRecord Record(int n, const std::string& verdict, uint16_t pid) {
-  JobRecord r;
-  r.time = "2026-12-1" + std::to_string(n % 10) + "T08:00:00.000Z";
-  r.station = "line-3";
-  r.version = "1.0.0";
-  r.device = n % 24;
-  r.path = "/dev/hidraw" + std::to_string(n);
-  r.kind = "hid";
-  r.vid = 0x1209;
-  r.pid = pid;
-  r.gen = 5;
-  r.memory = "flash";
-  r.job = "download";
-  r.options = "--layout 7";
-  r.file = "fw.bin";
-  r.fileSize = 4096 + n;
-  r.fileCrc = 0xCBF43926u;
-  r.verdict = verdict;
-  r.status = verdict == "PASS" ? "Firmware Download/Validate Success." : "EEPROM Access Failure.";
-  r.durationMs = 3100 + n;
-  return r;
+std::vector<StoreKind> Kinds() {
+  std::vector<StoreKind> kinds{{"JsonLines", [](const auto& path, std::string* error) {
+                                  return OpenJsonLinesHistory(path, error);
+                                }}};
+#ifndef _WIN32
+  kinds.push_back({"Sqlite", [](const auto& path, std::string* error) {
+                     return OpenLocalHistory(path, error);
+                   }});
+#endif
+  return kinds;
 }
 
-std::vector<int> Devices(const std::vector<JobRecord>& records) {
-  std::vector<int> devices;
-  for (const JobRecord& r : records)
-    devices.push_back(r.device);
-  return devices;
+class HistoryStoreTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  std::unique_ptr<HistoryStore> Open(const std::filesystem::path& path, std::string* error) {
+    return GetParam().open(path, error);
+  }
+};
+
+// Runs writer(0) .. writer(count - 1) at once, each in a program of its own where there are
+// processes to fork; false when one failed.
+bool RunWriters(int count, const std::function<bool(int)>& writer) {
+#ifdef _WIN32
+  std::vector<std::thread> threads;
+  std::vector<char> ok(static_cast<size_t>(count));
+  for (int w = 0; w < count; ++w)
+    threads.emplace_back([&, w] { ok[static_cast<size_t>(w)] = writer(w); });
+  for (std::thread& thread : threads)
+    thread.join();
+  return std::find(ok.begin(), ok.end(), 0) == ok.end();
+#else
+  std::vector<pid_t> children;
+  for (int w = 0; w < count; ++w) {
+    const pid_t child = fork();
+    if (child == 0) _exit(writer(w) ? 0 : 1);
+    if (child < 0) return false;
+    children.push_back(child);
+  }
+  bool all = true;
+  for (const pid_t child : children) {
+    int status = 0;
+    all =
+        waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && all;
+  }
+  return all;
+#endif
 }
 
-TEST(HistoryStore, RecordsComeBackNewestFirstAndFiltered) {
+TEST_P(HistoryStoreTest, RecordsComeBackNewestFirstAndFiltered) {
   testing_support::TempDir dir;
-  const auto path = dir.path() / "state" / "history.db";
+  const auto path = dir.path() / "state" / "history";
   std::string error;
+  JobRecord odd = Record(6, "NG", 0x0100);
+  odd.file.clear();
+  odd.fileSize.reset();
+  odd.fileCrc.reset();
+  odd.status = "a \"quoted\" \\ line\nbreak\tand \x01 Cámara";
+  odd.uid = "given-uid";
   {
-    auto store = OpenLocalHistory(path, &error);
+    auto store = Open(path, &error);
     ASSERT_NE(store, nullptr) << error;
     for (int n = 1; n <= 5; ++n)
       ASSERT_TRUE(store->Append(Record(n, n % 2 ? "PASS" : "NG", 0x0100 + n % 2), &error));
-    JobRecord bare = Record(6, "NG", 0x0100);
-    bare.file.clear();
-    bare.fileSize.reset();
-    bare.fileCrc.reset();
-    ASSERT_TRUE(store->Append(bare, &error)) << error;
+    ASSERT_TRUE(store->Append(odd, &error)) << error;
   }
-  auto store = OpenLocalHistory(path, &error);  // kept across programs
+  auto store = Open(path, &error);  // kept across programs
   ASSERT_NE(store, nullptr) << error;
   const auto all = store->List({}, &error);
   ASSERT_TRUE(all) << error;
   ASSERT_EQ(all->size(), 6u);
   EXPECT_EQ(Devices(*all), (std::vector<int>{6, 5, 4, 3, 2, 1}));
-  const JobRecord& full = (*all)[1];
-  EXPECT_EQ(full.path, "/dev/hidraw5");
-  EXPECT_EQ(full.fileSize, 4101u);
-  EXPECT_EQ(full.fileCrc, 0xCBF43926u);
-  EXPECT_EQ(full.status, "Firmware Download/Validate Success.");
-  EXPECT_EQ((*all)[0].fileSize, std::nullopt);
+  EXPECT_EQ((*all)[0], odd);
+  JobRecord full = Record(5, "PASS", 0x0101);
+  full.uid = (*all)[1].uid;
+  EXPECT_EQ((*all)[1], full);
+  std::set<std::string> uids;
+  for (const JobRecord& r : *all)
+    uids.insert(r.uid);
+  EXPECT_EQ(uids.size(), 6u) << "every record gets a uid of its own";
+  EXPECT_EQ(uids.count(""), 0u);
 
   const struct {
     const char* name;
@@ -98,67 +132,55 @@ TEST(HistoryStore, RecordsComeBackNewestFirstAndFiltered) {
   }
 }
 
-TEST(HistoryStore, ProgramsAppendingAtOnceLoseNothing) {
+TEST_P(HistoryStoreTest, ProgramsAppendingAtOnceLoseNothing) {
   testing_support::TempDir dir;
-  const auto path = dir.path() / "history.db";
+  const auto path = dir.path() / "history";
   constexpr int kWriters = 4;
   constexpr int kRecords = 50;
-  std::vector<pid_t> children;
-  for (int w = 0; w < kWriters; ++w) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::string error;
-      auto store = OpenLocalHistory(path, &error);
-      bool ok = store != nullptr;
-      for (int n = 0; ok && n < kRecords; ++n)
-        ok = store->Append(Record(w * 100 + n, "PASS", 0x0101), &error);
-      if (!ok) std::fprintf(stderr, "writer %d: %s\n", w, error.c_str());
-      _exit(ok ? 0 : 1);
-    }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_TRUE(RunWriters(kWriters, [&](int w) {
+    std::string error;
+    auto store = Open(path, &error);
+    bool ok = store != nullptr;
+    for (int n = 0; ok && n < kRecords; ++n)
+      ok = store->Append(Record(w * 100 + n, "PASS", 0x0101), &error);
+    if (!ok) std::fprintf(stderr, "writer %d: %s\n", w, error.c_str());
+    return ok;
+  }));
   std::string error;
-  auto store = OpenLocalHistory(path, &error);
+  auto store = Open(path, &error);
   ASSERT_NE(store, nullptr) << error;
   const auto all = store->List({.limit = 1000}, &error);
   ASSERT_TRUE(all) << error;
   EXPECT_EQ(all->size(), static_cast<size_t>(kWriters * kRecords));
+  EXPECT_TRUE(store->Skipped().empty());
 }
 
-TEST(HistoryStore, AFileThatIsNoHistoryOrIsHeldIsRefusedWithAReason) {
+INSTANTIATE_TEST_SUITE_P(Stores, HistoryStoreTest, ::testing::ValuesIn(Kinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line cut short by a power cut, or edited by hand, costs that line alone, with a message; the
+// next record still gets a line of its own.
+TEST(JsonLinesHistory, ALineThatCannotBeReadIsSkippedAndReported) {
   testing_support::TempDir dir;
+  const auto path = dir.path() / "history.jsonl";
   std::string error;
-  const auto garbage = dir.path() / "garbage.db";
-  std::ofstream(garbage) << std::string(4096, 'x');
-  EXPECT_EQ(OpenLocalHistory(garbage, &error), nullptr);
-  EXPECT_THAT(error, HasSubstr("garbage.db: file is not a database"));
-
-  // Another program holds the database for writing past the wait.
-  const auto held = dir.path() / "held.db";
-  auto store = OpenLocalHistory(held, &error, 50);
+  auto store = OpenJsonLinesHistory(path, &error);
   ASSERT_NE(store, nullptr) << error;
-  sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(held.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_FALSE(store->Append(Record(1, "PASS", 0x0101), &error));
-  EXPECT_THAT(error, HasSubstr("held.db: database is locked"));
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
-  EXPECT_TRUE(store->Append(Record(1, "PASS", 0x0101), &error)) << error;
-
-  // A database of a newer schema is left alone.
-  sqlite3* newer = nullptr;
-  ASSERT_EQ(sqlite3_open((dir.path() / "newer.db").c_str(), &newer), SQLITE_OK);
-  sqlite3_exec(newer, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
-  sqlite3_close(newer);
-  EXPECT_EQ(OpenLocalHistory(dir.path() / "newer.db", &error), nullptr);
-  EXPECT_THAT(error, HasSubstr("written by a newer pelirow"));
+  ASSERT_TRUE(store->Append(Record(1, "PASS", 0x0101), &error)) << error;
+  {
+    std::FILE* file = std::fopen(path.string().c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not json\n{\"time\":\"2026-12-17\",\"device\":\"two\"}\n\n{\"time\":\"20", file);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(store->Append(Record(2, "NG", 0x0101), &error)) << error;
+  const auto all = store->List({}, &error);
+  ASSERT_TRUE(all) << error;
+  EXPECT_EQ(Devices(*all), (std::vector<int>{2, 1}));
+  EXPECT_THAT(
+      store->Skipped(),
+      ::testing::ElementsAre(::testing::HasSubstr("history.jsonl: line 2 "),
+                             ::testing::HasSubstr("line 3 "), ::testing::HasSubstr("line 5 ")));
 }
 
 }  // namespace

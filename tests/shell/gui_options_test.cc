@@ -50,7 +50,8 @@ TEST(GuiOptionsTest, BadCommandLinesAreRefusedWithTheReason) {
 
 TEST(GuiOptionsTest, UsageNamesEveryOption) {
   const std::string usage = GuiUsage("pelirow-gui");
-  for (const char* word : {"pelirow-gui", "--help", "--emulate DEVICE", "--trace FILE", "Ctrl+U"})
+  for (const char* word :
+       {"pelirow-gui", "--help", "--emulate DEVICE", "--trace FILE", "Ctrl+U", "PELIROW_HISTORY"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

@@ -3,7 +3,6 @@
 // schema's version is the database's user_version.
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -16,23 +15,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSchemaVersion = 1;
+// 2: every record has a uid, and a mark once a shared history has it.
+constexpr int kSchemaVersion = 2;
 
 constexpr char kCreate[] = R"sql(
-CREATE TABLE IF NOT EXISTS jobs (
+CREATE TABLE jobs (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   time TEXT NOT NULL, station TEXT NOT NULL, version TEXT NOT NULL,
   device INTEGER NOT NULL, path TEXT NOT NULL, serial TEXT NOT NULL,
   kind TEXT NOT NULL, variant INTEGER NOT NULL, vid INTEGER NOT NULL, pid INTEGER NOT NULL,
   gen INTEGER NOT NULL, memory TEXT NOT NULL, job TEXT NOT NULL, options TEXT NOT NULL,
   file TEXT NOT NULL, file_size INTEGER, file_crc INTEGER,
-  verdict TEXT NOT NULL, status TEXT NOT NULL, duration_ms INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS jobs_time ON jobs (time);
+  verdict TEXT NOT NULL, status TEXT NOT NULL, duration_ms INTEGER NOT NULL,
+  uid TEXT NOT NULL, sent INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX jobs_time ON jobs (time);
+)sql";
+
+// From schema 1, whose records get their uids here.
+constexpr char kUpgradeFrom1[] = R"sql(
+ALTER TABLE jobs ADD COLUMN uid TEXT NOT NULL DEFAULT '';
+ALTER TABLE jobs ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
+UPDATE jobs SET uid = lower(hex(randomblob(16)));
+)sql";
+
+constexpr char kIndexes[] = R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS jobs_uid ON jobs (uid);
+CREATE INDEX IF NOT EXISTS jobs_unsent ON jobs (id) WHERE sent = 0;
 )sql";
 
 constexpr char kColumns[] =
     "time, station, version, device, path, serial, kind, variant, vid, pid, gen, memory, job, "
-    "options, file, file_size, file_crc, verdict, status, duration_ms";
+    "options, file, file_size, file_crc, verdict, status, duration_ms, uid";
 
 struct DatabaseCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -55,13 +68,13 @@ std::string Text(sqlite3_stmt* statement, int column) {
 
 bool Execute(sqlite3* db, const char* sql);
 
-class SqliteHistory final : public HistoryStore {
+class SqliteHistory final : public LocalHistory {
  public:
   SqliteHistory(Database db, fs::path path) : db_(std::move(db)), path_(std::move(path)) {}
 
   bool Append(const JobRecord& r, std::string* error) override {
     Statement insert = Prepare(std::string("INSERT INTO jobs (") + kColumns +
-                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                                error);
     if (!insert) return false;
     sqlite3_stmt* s = insert.get();
@@ -97,6 +110,7 @@ class SqliteHistory final : public HistoryStore {
     text(r.verdict);
     text(r.status);
     number(r.durationMs);
+    text(r.uid.empty() ? NewRecordId() : r.uid);
     // Write-locked from the start: an insert that began as a reader would, in WAL mode, fail at
     // once (no waiting) when another program wrote in between.
     if (!Execute(db_.get(), "BEGIN IMMEDIATE")) {
@@ -128,6 +142,44 @@ class SqliteHistory final : public HistoryStore {
     if (q.pid) sqlite3_bind_int(s, ++i, *q.pid);
     sqlite3_bind_int64(s, ++i, static_cast<int64_t>(q.limit));
 
+    return Rows(s, error);
+  }
+
+  std::optional<std::vector<JobRecord>> Unsent(size_t limit, std::string* error) override {
+    Statement select = Prepare(
+        std::string("SELECT ") + kColumns + " FROM jobs WHERE sent = 0 ORDER BY id LIMIT ?", error);
+    if (!select) return std::nullopt;
+    sqlite3_bind_int64(select.get(), 1, static_cast<int64_t>(limit));
+    return Rows(select.get(), error);
+  }
+
+  bool MarkSent(const std::vector<std::string>& uids, std::string* error) override {
+    Statement update = Prepare("UPDATE jobs SET sent = 1 WHERE uid = ?", error);
+    if (!update) return false;
+    if (!Execute(db_.get(), "BEGIN IMMEDIATE")) {
+      *error = Message(db_.get(), path_);
+      return false;
+    }
+    for (const std::string& uid : uids) {
+      sqlite3_reset(update.get());
+      sqlite3_bind_text(update.get(), 1, uid.c_str(), static_cast<int>(uid.size()),
+                        SQLITE_TRANSIENT);
+      if (sqlite3_step(update.get()) != SQLITE_DONE) {
+        *error = Message(db_.get(), path_);
+        Execute(db_.get(), "ROLLBACK");
+        return false;
+      }
+    }
+    if (!Execute(db_.get(), "COMMIT")) {
+      *error = Message(db_.get(), path_);
+      Execute(db_.get(), "ROLLBACK");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::optional<std::vector<JobRecord>> Rows(sqlite3_stmt* s, std::string* error) {
     std::vector<JobRecord> records;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
@@ -157,6 +209,7 @@ class SqliteHistory final : public HistoryStore {
       r.verdict = Text(s, c++);
       r.status = Text(s, c++);
       r.durationMs = sqlite3_column_int64(s, c++);
+      r.uid = Text(s, c++);
       records.push_back(std::move(r));
     }
     if (step != SQLITE_DONE) {
@@ -166,7 +219,6 @@ class SqliteHistory final : public HistoryStore {
     return records;
   }
 
- private:
   Statement Prepare(const std::string& sql, std::string* error) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
@@ -195,14 +247,7 @@ std::optional<int> UserVersion(sqlite3* db) {
 
 }  // namespace
 
-fs::path DefaultHistoryPath() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && *state == '/') return fs::path(state) / "pelirow" / "history.db";
-  const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr ? home : ".") / ".local" / "state" / "pelirow" / "history.db";
-}
-
-std::unique_ptr<HistoryStore> OpenLocalHistory(const fs::path& path, std::string* error,
+std::unique_ptr<LocalHistory> OpenLocalHistory(const fs::path& path, std::string* error,
                                                int wait_ms) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -215,22 +260,30 @@ std::unique_ptr<HistoryStore> OpenLocalHistory(const fs::path& path, std::string
     return nullptr;
   }
   sqlite3_busy_timeout(db.get(), wait_ms);
-  // The schema is made once, in one transaction, whoever comes first.
+  // The schema is made or brought up to date once, in one transaction, by whoever comes first;
+  // the version is read again inside it, where no other program can change it.
+  if (!Execute(db.get(), "PRAGMA journal_mode=WAL") || !Execute(db.get(), "BEGIN IMMEDIATE")) {
+    *error = Message(db.get(), path);
+    return nullptr;
+  }
   const std::optional<int> version = UserVersion(db.get());
   if (!version) {
     *error = Message(db.get(), path);
+    Execute(db.get(), "ROLLBACK");
     return nullptr;
   }
   if (*version > kSchemaVersion) {
     *error = path.string() + ": written by a newer pelirow (history schema " +
              std::to_string(*version) + ")";
+    Execute(db.get(), "ROLLBACK");
     return nullptr;
   }
-  if (!Execute(db.get(), "PRAGMA journal_mode=WAL") || !Execute(db.get(), "BEGIN IMMEDIATE") ||
-      !Execute(db.get(), kCreate) ||
+  const char* change = *version == 0 ? kCreate : *version == 1 ? kUpgradeFrom1 : "";
+  if (!Execute(db.get(), change) || !Execute(db.get(), kIndexes) ||
       !Execute(db.get(), ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) ||
       !Execute(db.get(), "COMMIT")) {
     *error = Message(db.get(), path);
+    Execute(db.get(), "ROLLBACK");
     return nullptr;
   }
   return std::make_unique<SqliteHistory>(std::move(db), path);
