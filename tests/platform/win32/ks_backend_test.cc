@@ -79,7 +79,7 @@ TEST(Win32KsBackendTest, BindingADeviceThatIsNotThereFails) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     KsFilter* filter = reinterpret_cast<KsFilter*>(1);
-    EXPECT_EQ(SystemKsBackend().BindFilter({u"Camera", u"path", c.key}, &filter), c.hr);
+    EXPECT_EQ(SystemKsBackend().BindFilter({u"Camera", u"path", c.key, ""}, &filter), c.hr);
     EXPECT_EQ(filter, nullptr);
   }
   EXPECT_EQ(ApartmentProbe(COINIT_APARTMENTTHREADED), S_OK);
@@ -233,7 +233,7 @@ TEST(Win32KsBackendTest, TheTraceLayerPassesTheSystemObjectOn) {
    public:
     explicit OneFilter(FakeComFilter& com) : com_(com) {}
     HResult EnumerateCategory(const Guid&, std::vector<KsMoniker>* devices) override {
-      *devices = {{u"Fake Camera", u"path", "key"}};
+      *devices = {{u"Fake Camera", u"path", "key", ""}};
       return kSOk;
     }
     HResult BindFilter(const KsMoniker&, KsFilter** out) override {
@@ -250,7 +250,7 @@ TEST(Win32KsBackendTest, TheTraceLayerPassesTheSystemObjectOn) {
   std::ostringstream lines;
   KsTraceBackend traced(inner, std::make_shared<TraceLog>(lines));
   KsRef<KsFilter> filter;
-  ASSERT_EQ(traced.BindFilter({u"Fake Camera", u"path", "key"}, filter.Out()), kSOk);
+  ASSERT_EQ(traced.BindFilter({u"Fake Camera", u"path", "key", ""}, filter.Out()), kSOk);
   EXPECT_EQ(filter->NativeObject(), static_cast<IUnknown*>(static_cast<IBaseFilter*>(&com)));
 }
 
