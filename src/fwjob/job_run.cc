@@ -22,11 +22,6 @@ struct PostedProgress {
   int32_t value;
 };
 
-constexpr bool IsPosition(uint32_t code) {
-  return code == PROG_DOWNLOAD_POS || code == PROG_VALIDATE_POS || code == PROG_UPLOAD_POS ||
-         code == PROG_ERASE_STEP;
-}
-
 // The progress of a gang as the window shows it: the slowest device still running, the one that
 // decides when the line is done. Every device goes through the same stages, so the window sees
 // each stage message once, as from one device, and a position never goes back: the device shown
@@ -38,7 +33,7 @@ class GangProgress {
   void Post(size_t device, uint32_t code, int32_t value) {
     const std::lock_guard lock(mutex_);
     Device& d = devices_[device];
-    if (IsPosition(code)) {
+    if (fwjob_IsPositionCode(code)) {
       d.position = PostedProgress{code, value};
     } else {
       d.stages.push_back({code, value});

@@ -52,6 +52,12 @@ constexpr bool fwjob_IsFinalCode(uint32_t code, int32_t value) {
          ((code == PROG_VERIFY_RESULT || code == PROG_ERASE_RESULT) && value == 0);
 }
 
+// Whether code carries a position within its phase (bytes or sectors done so far).
+constexpr bool fwjob_IsPositionCode(uint32_t code) {
+  return code == PROG_DOWNLOAD_POS || code == PROG_VALIDATE_POS || code == PROG_UPLOAD_POS ||
+         code == PROG_ERASE_STEP;
+}
+
 // What one target device of a job came to.
 struct FwDeviceResult {
   static constexpr uint8_t kNoFinalCode = 0xFF;

@@ -17,8 +17,7 @@ using fwjob::FwJobPlan;
 using fwjob::FwWorker;
 
 bool IsPosition(uintptr_t code) {
-  return code == fwjob::PROG_DOWNLOAD_POS || code == fwjob::PROG_VALIDATE_POS ||
-         code == fwjob::PROG_UPLOAD_POS || code == fwjob::PROG_ERASE_STEP;
+  return fwjob::fwjob_IsPositionCode(static_cast<uint32_t>(code));
 }
 
 class JobRunTest : public BootDownloadTest {

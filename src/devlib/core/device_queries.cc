@@ -110,8 +110,7 @@ std::u16string DevicePathOf(int index) {
   if (ops->path != nullptr) {
     ops->path(slot->Handle, &path);
   } else {
-    path.assign(slot->DevicePath.begin(),
-                std::find(slot->DevicePath.begin(), slot->DevicePath.end(), u'\0'));
+    path = StringIn(slot->DevicePath);
   }
   return path;
 }
