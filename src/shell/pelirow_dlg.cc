@@ -1,7 +1,9 @@
 #include "shell/pelirow_dlg.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "devlib/ovvidhidcls.h"
 #include "fwjob/device_connection.h"
@@ -98,7 +100,7 @@ void CPelirowDlg::StartRecord(const char* job, const std::string& file) {
   m_jobStarted = std::chrono::steady_clock::now();
 }
 
-void CPelirowDlg::KeepRecords() {
+std::optional<std::string> CPelirowDlg::KeepRecords() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - m_jobStarted)
                       .count();
@@ -111,15 +113,24 @@ void CPelirowDlg::KeepRecords() {
     m_forwardPending = true;
     m_view->SetTimer(kHistoryTimer, kHistoryDelayMs);
   }
+  return warning;
 }
 
 void CPelirowDlg::ForwardRecords() {
   m_forwardPending = false;
   const auto warning = m_history.Forward();
+  const bool told = std::exchange(m_serverUnreached, warning.has_value());
   if (!warning || m_view == nullptr) return;
   UpdateData(true);
   m_strStatus += "\nwarning: " + *warning;
   UpdateData(false);
+  if (!told) ShowWarning(*warning);
+}
+
+void CPelirowDlg::ShowWarning(const std::string& warning) {
+  std::string text = warning;
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  m_view->MessageBox(text, kAppTitle, port::kMbOk | port::kMbIconExclamation);
 }
 
 bool CPelirowDlg::OnInitDialog() {
@@ -293,6 +304,7 @@ void CPelirowDlg::OnDestroy() {
 intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (m_view == nullptr || m_quitting) return 0;
   UpdateData(true);
+  std::optional<std::string> historyWarning;
   if (code == fwjob::PROG_DEVICE_RESULT) {
     m_deviceResults.push_back(fwjob::FwDeviceResult::FromValue(static_cast<int32_t>(value)));
     return 0;
@@ -303,7 +315,7 @@ intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (view.verdict) {
     m_strStatus = fwjob::fwjob_JobStatus(m_strStatus, m_deviceResults);
     // Kept before the verdict is shown: a verdict nobody can trace later is worth less.
-    KeepRecords();
+    historyWarning = KeepRecords();
     m_deviceResults.clear();
   }
   if (view.position) m_view->SetProgressPos(*view.position);
@@ -319,6 +331,7 @@ intptr_t CPelirowDlg::OnFwProgress(uintptr_t code, intptr_t value) {
   if (view.enableButtons && m_devOpen) EnableJobButtons(true);
   if (view.clearBusy) m_busy = 0;
   UpdateData(false);
+  if (historyWarning) ShowWarning(*historyWarning);
   return 0;
 }
 

@@ -83,9 +83,12 @@ class CPelirowDlg {
   void CloseDevice();
   // The job's devices and start, for its history records.
   void StartRecord(const char* job, const std::string& file);
-  // Keeps the ended job's records; a warning line on the status when they cannot be kept.
-  void KeepRecords();
+  // Keeps the ended job's records; when they cannot be kept, a warning line on the status and
+  // the warning to show once the verdict is on screen.
+  std::optional<std::string> KeepRecords();
   void ForwardRecords();
+  // The status control has room for one line: a warning also comes in a box.
+  void ShowWarning(const std::string& warning);
 
   shell::DialogView* m_view = nullptr;
   // m_progress is control IDC_PROGRESS of the view.
@@ -108,6 +111,8 @@ class CPelirowDlg {
   std::vector<session::DeviceSnapshot> m_jobDevices;
   std::chrono::steady_clock::time_point m_jobStarted;
   bool m_forwardPending = false;
+  // The last forward failed: the operator has been told once, the status says it each time.
+  bool m_serverUnreached = false;
 
   bool m_verdictFontSet = false;
   // The quit has been posted; late progress of an abandoned job changes nothing.

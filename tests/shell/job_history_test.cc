@@ -1,6 +1,6 @@
 // Each dialog job that touches a memory leaves one record per device in the history before its
-// verdict shows; a history that cannot keep them adds a warning line to the status and leaves the
-// verdict alone.
+// verdict shows; a history that cannot keep them adds a warning line to the status, says so in a
+// box once the verdict shows, and leaves the verdict alone.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "dialog_fixture.h"
 #include "history/history_location.h"
+#include "history/history_store.h"
 #include "shell/dialog_template.h"
 
 namespace shell_test {
@@ -71,18 +72,54 @@ TEST_F(DialogHistoryTest, ADownloadAndAnUploadLeaveARecordPerDevice) {
   EXPECT_EQ(after[0].fileSize, 0x4000u);
 }
 
-TEST_F(DialogHistoryTest, AHistoryThatCannotKeepTheRecordsAddsAWarningLine) {
+TEST_F(DialogHistoryTest, AHistoryThatCannotKeepTheRecordsWarnsAfterTheVerdict) {
   std::filesystem::create_directories(Folder() / "history");  // a folder is no store
   Plug({"hid"});
   Write("a.bin", Image(4096));
   Open();
+  std::string verdict_under_box;
+  view_.onMessageBox = [this, &verdict_under_box] { verdict_under_box = view_.Text(IDC_VERDICT); };
   Dialog().OnCommand(IDC_DOWNLOAD);
   FinishJob();
   EXPECT_EQ(view_.Text(IDC_VERDICT), "PASS");
   EXPECT_THAT(view_.Text(IDC_STATUS),
               HasSubstr("Firmware Download/Validate Success.\nwarning: the job is not in the "
                         "history: "));
-  EXPECT_TRUE(view_.BoxTexts().empty());
+  // The status control shows one line: the warning also comes in a box, over the verdict.
+  ASSERT_EQ(view_.BoxTexts().size(), 1u);
+  EXPECT_THAT(view_.BoxTexts()[0], HasSubstr("The job is not in the history: "));
+  EXPECT_EQ(verdict_under_box, "PASS");
+}
+
+TEST_F(DialogHistoryTest, AServerOutOfReachIsToldOnceAndTheRecordsStayOnTheStation) {
+  const std::string url = "postgresql://127.0.0.1:1/line";
+  const testing_support::ScopedEnv server{"PELIROW_HISTORY", url};
+#ifdef _WIN32
+  const testing_support::ScopedEnv state{"LOCALAPPDATA", Folder().string()};
+#else
+  const testing_support::ScopedEnv state{"XDG_STATE_HOME", Folder().string()};
+#endif
+  Plug({"hid"});
+  Write("a.bin", Image(4096));
+  Open();
+  for (int job = 0; job < 2; ++job) {
+    Dialog().OnCommand(IDC_DOWNLOAD);
+    FinishJob();
+    ASSERT_EQ(view_.timers.count(kHistoryTimer), 1u);
+    Dialog().OnTimer(kHistoryTimer);
+    EXPECT_EQ(view_.Text(IDC_VERDICT), "PASS");
+    EXPECT_THAT(view_.Text(IDC_STATUS),
+                HasSubstr("Success.\nwarning: the history server is not reached: " + url));
+  }
+  ASSERT_EQ(view_.BoxTexts().size(), 1u);
+  EXPECT_THAT(view_.BoxTexts()[0], HasSubstr("The history server is not reached: " + url));
+
+  std::string warning;
+  std::string error;
+  const auto station =
+      history::OpenForListing({history::DefaultHistoryPath(), ""}, &warning, &error);
+  ASSERT_NE(station, nullptr) << error;
+  EXPECT_EQ(station->List({}, &error).value_or(std::vector<history::JobRecord>{}).size(), 2u);
 }
 
 }  // namespace

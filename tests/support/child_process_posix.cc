@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,11 +49,15 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
+  if (spawned != 0) {
+    result.err = std::string("[not started: ") + std::strerror(spawned) + "]";
+    return result;
+  }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   int wait_status = 0;
   bool ended = false;  // only a reaped child has an exit status
+  bool timed_out = false;
   for (;;) {
     const pid_t waited = waitpid(pid, &wait_status, WNOHANG);
     if (waited == pid) {
@@ -64,6 +69,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
       kill(pid, SIGKILL);
       while (waitpid(pid, &wait_status, 0) == -1 && errno == EINTR) {
       }
+      timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -71,6 +77,14 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   if (ended && WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   result.out = ReadText(out_path);
   result.err = ReadText(err_path);
+  // Why there is no exit status, for the failure message of whoever expected one.
+  if (timed_out) {
+    result.err += "[killed after " + std::to_string(timeout_ms) + " ms]";
+  } else if (ended && WIFSIGNALED(wait_status)) {
+    result.err += "[ended by signal " + std::to_string(WTERMSIG(wait_status)) + "]";
+  } else if (!ended) {
+    result.err += std::string("[not waited for: ") + std::strerror(errno) + "]";
+  }
   return result;
 }
 

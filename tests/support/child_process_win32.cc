@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -81,6 +82,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(words.front().c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    result.err = "[not started: system error " + std::to_string(GetLastError()) + "]";
     return result;
   }
   const Handle child(process.hProcess);
@@ -102,13 +104,21 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     if (!ended && GetTickCount64() > deadline) {
       TerminateProcess(child.get(), 1);
       WaitForSingleObject(child.get(), INFINITE);
+      result.err += "[killed after " + std::to_string(timeout_ms) + " ms]";
       return result;
     }
   }
   // An unhandled exception ends the process with its error status (0xC0000005 and the like),
   // which is no exit status of the program's own.
   DWORD exit_code = 0;
-  if (GetExitCodeProcess(child.get(), &exit_code) && (exit_code & 0xC0000000) != 0xC0000000) {
+  if (!GetExitCodeProcess(child.get(), &exit_code)) {
+    result.err += "[no exit code: system error " + std::to_string(GetLastError()) + "]";
+  } else if ((exit_code & 0xC0000000) == 0xC0000000) {
+    char text[48];
+    std::snprintf(text, sizeof text, "[ended by exception 0x%08lX]",
+                  static_cast<unsigned long>(exit_code));
+    result.err += text;
+  } else {
     result.status = static_cast<int>(exit_code);
   }
   return result;
