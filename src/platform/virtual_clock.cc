@@ -5,11 +5,11 @@
 
 namespace port {
 
-thread_local std::vector<VirtualClock::Lane*> VirtualClock::lanes_;
+constinit thread_local VirtualClock::Lane* VirtualClock::innermost_ = nullptr;
 
 VirtualClock::Lane* VirtualClock::CurrentLane() const {
-  for (auto it = lanes_.rbegin(); it != lanes_.rend(); ++it) {
-    if ((*it)->clock == this) return *it;
+  for (Lane* lane = innermost_; lane != nullptr; lane = lane->outer) {
+    if (lane->clock == this) return lane;
   }
   return nullptr;
 }
@@ -42,10 +42,10 @@ void VirtualClock::RunInParallel(std::span<const std::function<void()>> tasks) {
   timed.reserve(tasks.size());
   for (size_t i = 0; i < tasks.size(); ++i) {
     timed.emplace_back([this, task = &tasks[i], end = &ends[i], start] {
-      Lane lane{this, start};
-      lanes_.push_back(&lane);
+      Lane lane{this, start, innermost_};
+      innermost_ = &lane;
       (*task)();
-      lanes_.pop_back();
+      innermost_ = lane.outer;
       *end = lane.now_us;
     });
   }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 
 #include "platform/clock.h"
 
@@ -39,8 +38,12 @@ class VirtualClock final : public Clock {
   struct Lane {
     const VirtualClock* clock;
     uint64_t now_us;
+    Lane* outer;  // a task may run tasks too
   };
-  static thread_local std::vector<Lane*> lanes_;  // innermost last: a task may run tasks too
+  // The thread's innermost lane. A plain pointer, with nothing to destroy: with MinGW's
+  // emulated thread-local storage, an object that has a destructor corrupted the heap at thread
+  // exit.
+  static thread_local Lane* innermost_;
 
   // The calling thread's time after adding us.
   uint64_t Add(uint64_t us);
