@@ -18,43 +18,20 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class HistoryServerTest : public JobTest {
+class HistoryServerTest : public testing_support::WithPostgresServer<JobTest> {
  protected:
-  static void SetUpTestSuite() {
-    std::string why_not;
-    server_ = testing_support::PostgresServer::Start(&why_not).release();
-    skipped_ = why_not;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (server_ == nullptr) GTEST_SKIP() << skipped_;
-    JobTest::SetUp();
-  }
-
-  static std::string FreshDatabase(const std::string& name) {
-    EXPECT_EQ(server_->Sql("postgres", "CREATE DATABASE " + name), "");
-    return server_->Url(name);
-  }
   std::string Download() { return Write("fw.bin", Firmware(1024, 5)); }
 
-  static testing_support::PostgresServer* server_;
-  static std::string skipped_;
   // The station's own store in the test's folder, not the suite's.
   testing_support::ScopedEnv state_home_{"XDG_STATE_HOME", dir_.path().string()};
 };
-
-testing_support::PostgresServer* HistoryServerTest::server_ = nullptr;
-std::string HistoryServerTest::skipped_;
 
 TEST_F(HistoryServerTest, AJobsRecordsReachTheServerNamedByTheVariable) {
   const testing_support::ScopedEnv variable("PELIROW_HISTORY", FreshDatabase("shared"));
   const ProcessResult run = Run("hid,serial=SN-7", {"download", Download()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
-  EXPECT_EQ(server_->Sql("shared",
+  EXPECT_EQ(Server().Sql("shared",
                          "SELECT device, serial, kind, vid, pid, memory, job, file_size, verdict,"
                          " length(uid) > 0 FROM jobs"),
             "0|SN-7|hid|4617|1|eeprom|download|1024|PASS|t");
@@ -68,7 +45,7 @@ TEST_F(HistoryServerTest, AJobsRecordsReachTheServerNamedByTheVariable) {
 TEST_F(HistoryServerTest, WithTheServerDownTheJobPassesAndItsRecordGoesWithTheNextJob) {
   const std::string url = FreshDatabase("offline");
   const std::string count = "SELECT count(*), count(DISTINCT uid) FROM jobs";
-  ASSERT_TRUE(server_->Stop());
+  ASSERT_TRUE(Server().Stop());
   const ProcessResult offline = Run("hid", {"--history", url, "download", Download()});
   EXPECT_EQ(offline.status, 0) << offline.err;
   EXPECT_EQ(Lines(offline.out).back(), "PASS");
@@ -83,14 +60,14 @@ TEST_F(HistoryServerTest, WithTheServerDownTheJobPassesAndItsRecordGoesWithTheNe
   EXPECT_THAT(local.err, HasSubstr("listing this station's own history"));
   EXPECT_EQ(Lines(local.out).size(), 1u) << local.out;
 
-  ASSERT_TRUE(server_->Restart());
+  ASSERT_TRUE(Server().Restart());
   const ProcessResult online = Run("hid", {"--history", url, "download", Download()});
   EXPECT_EQ(online.status, 0) << online.err;
   EXPECT_EQ(online.err.find("warning"), std::string::npos) << online.err;
-  EXPECT_EQ(server_->Sql("offline", count), "2|2");
+  EXPECT_EQ(Server().Sql("offline", count), "2|2");
   ASSERT_EQ(Run("hid", {"--history", url, "page", "set", "2", "1"}).status, 0);
-  EXPECT_EQ(server_->Sql("offline", count), "3|3");
-  EXPECT_EQ(server_->Sql("offline", "SELECT job FROM jobs ORDER BY id"),
+  EXPECT_EQ(Server().Sql("offline", count), "3|3");
+  EXPECT_EQ(Server().Sql("offline", "SELECT job FROM jobs ORDER BY id"),
             "download\ndownload\npage set");
 }
 

@@ -29,34 +29,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class ServerHistoryTest : public ::testing::Test {
+class ServerHistoryTest : public testing_support::WithPostgresServer<> {
  protected:
-  static void SetUpTestSuite() {
-    std::string why_not;
-    server_ = testing_support::PostgresServer::Start(&why_not).release();
-    skipped_ = why_not;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (server_ == nullptr) GTEST_SKIP() << skipped_;
-  }
-
-  // A database of its own, without the history's schema.
-  static std::string FreshDatabase(const std::string& name) {
-    EXPECT_EQ(server_->Sql("postgres", "CREATE DATABASE " + name), "");
-    return server_->Url(name);
-  }
-
-  static testing_support::PostgresServer* server_;
-  static std::string skipped_;
   testing_support::TempDir dir_;
 };
-
-testing_support::PostgresServer* ServerHistoryTest::server_ = nullptr;
-std::string ServerHistoryTest::skipped_;
 
 TEST_F(ServerHistoryTest, RecordsArriveWithEveryFieldAndListAsTheStationKeepsThem) {
   const HistoryLocation where{dir_.path() / "station.db", FreshDatabase("fields")};
@@ -93,10 +69,10 @@ TEST_F(ServerHistoryTest, RecordsArriveWithEveryFieldAndListAsTheStationKeepsThe
     ASSERT_TRUE(kept && shared) << error;
     EXPECT_EQ(*shared, *kept);
   }
-  EXPECT_EQ(server_->Sql("fields", "SELECT count(*) FROM jobs WHERE file_size IS NULL"), "1");
+  EXPECT_EQ(Server().Sql("fields", "SELECT count(*) FROM jobs WHERE file_size IS NULL"), "1");
 
   // A history a newer pelirow has changed is left alone.
-  EXPECT_EQ(server_->Sql("fields", "INSERT INTO pelirow_schema VALUES (99)"), "");
+  EXPECT_EQ(Server().Sql("fields", "INSERT INTO pelirow_schema VALUES (99)"), "");
   EXPECT_EQ(OpenServerHistory(where.server, &error), nullptr);
   EXPECT_THAT(error, HasSubstr("/fields: written by a newer pelirow (history schema 99)"));
 }
@@ -129,7 +105,7 @@ TEST_F(ServerHistoryTest, StationsForwardingAtOnceLoseNothingAndSendNothingTwice
   }
   const std::string expected = std::to_string(kStations * kRecords);
   const std::string counts = "SELECT count(*), count(DISTINCT uid) FROM jobs";
-  EXPECT_EQ(server_->Sql("line", counts), expected + "|" + expected);
+  EXPECT_EQ(Server().Sql("line", counts), expected + "|" + expected);
 
   // A station that lost its marks (a crash after the server had the records) sends them again.
   const auto station = dir_.path() / "station0.db";
@@ -139,7 +115,7 @@ TEST_F(ServerHistoryTest, StationsForwardingAtOnceLoseNothingAndSendNothingTwice
   sqlite3_close(db);
   std::string error;
   ASSERT_TRUE(ForwardToServer({station, url}, &error)) << error;
-  EXPECT_EQ(server_->Sql("line", counts), expected + "|" + expected);
+  EXPECT_EQ(Server().Sql("line", counts), expected + "|" + expected);
   EXPECT_TRUE(OpenLocalHistory(station, &error)->Unsent(1, &error)->empty());
 }
 

@@ -3,6 +3,8 @@
 // root, so as root they run as nobody.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,37 @@ class PostgresServer {
   std::string bin_;
   int port_ = 0;
   bool running_ = false;
+};
+
+// A suite's fixture with one server for all its tests, started before the first; every test is
+// skipped, with the reason, when it could not start.
+template <class Base = ::testing::Test>
+class WithPostgresServer : public Base {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why_not;
+    server_ = PostgresServer::Start(&why_not).release();
+    skipped_ = why_not;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr) GTEST_SKIP() << skipped_;
+    Base::SetUp();
+  }
+
+  static PostgresServer& Server() { return *server_; }
+  // The URL of a new database of its own, without the history's schema.
+  static std::string FreshDatabase(const std::string& name) {
+    EXPECT_EQ(server_->Sql("postgres", "CREATE DATABASE " + name), "");
+    return server_->Url(name);
+  }
+
+ private:
+  static inline PostgresServer* server_ = nullptr;
+  static inline std::string skipped_;
 };
 
 }  // namespace testing_support
