@@ -2,190 +2,21 @@
 // file's lock, so that several programs may append at once and a reader never sees half a
 // record. A line that cannot be read (a power cut mid-write, an edit by hand) is skipped and
 // reported; the ones around it stay readable.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <variant>
 
 #include "history/history_store.h"
+#include "history/locked_file.h"
 
 namespace history {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr auto kRetry = std::chrono::milliseconds(5);
-
-#ifdef _WIN32
-
-std::string SystemMessage(DWORD code) {
-  return std::system_category().message(static_cast<int>(code));
-}
-
-// The lock is a byte far past any data: Windows' locks keep other handles out of the range
-// they cover, and the records must stay readable to a reader waiting for it.
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
-
-class LockedFile {
- public:
-  LockedFile() = default;
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-  ~LockedFile() {
-    if (handle_ == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED at{};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (locked_) UnlockFileEx(handle_, 0, 1, 0, &at);
-    CloseHandle(handle_);
-  }
-
-  // False with *error; a missing file to read is no error (Missing()).
-  bool Open(const fs::path& path, bool append, int wait_ms, std::string* error) {
-    handle_ = CreateFileW(path.c_str(), append ? FILE_APPEND_DATA | GENERIC_READ : GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          append ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      const DWORD code = GetLastError();
-      missing_ = !append && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND);
-      if (!missing_) *error = path.string() + ": " + SystemMessage(code);
-      return missing_;
-    }
-    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (append ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    for (;;) {
-      OVERLAPPED at{};
-      at.OffsetHigh = kLockOffsetHigh;
-      if (LockFileEx(handle_, flags, 0, 1, 0, &at)) break;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        *error = path.string() + ": held by another program";
-        return false;
-      }
-      std::this_thread::sleep_for(kRetry);
-    }
-    locked_ = true;
-    return true;
-  }
-  bool Missing() const { return missing_; }
-
-  // The last byte, or '\n' for an empty file.
-  bool LastByte(char* byte, std::string* error) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_, &size)) return Failed(error);
-    *byte = '\n';
-    if (size.QuadPart == 0) return true;
-    OVERLAPPED at{};
-    const uint64_t last = static_cast<uint64_t>(size.QuadPart) - 1;
-    at.Offset = static_cast<DWORD>(last);
-    at.OffsetHigh = static_cast<DWORD>(last >> 32);
-    DWORD read = 0;
-    return ReadFile(handle_, byte, 1, &read, &at) && read == 1 ? true : Failed(error);
-  }
-  bool Write(const std::string& text, std::string* error) {
-    DWORD written = 0;
-    if (!WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size())
-      return Failed(error);
-    return true;
-  }
-  bool ReadAll(std::string* text, std::string* error) {
-    char buffer[65536];
-    for (;;) {
-      DWORD read = 0;
-      if (!ReadFile(handle_, buffer, sizeof buffer, &read, nullptr)) return Failed(error);
-      if (read == 0) return true;
-      text->append(buffer, read);
-    }
-  }
-
- private:
-  bool Failed(std::string* error) {
-    *error = SystemMessage(GetLastError());
-    return false;
-  }
-
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool locked_ = false;
-  bool missing_ = false;
-};
-
-#else
-
-class LockedFile {
- public:
-  LockedFile() = default;
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-  ~LockedFile() {
-    if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
-  }
-
-  bool Open(const fs::path& path, bool append, int wait_ms, std::string* error) {
-    fd_ = append ? open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644)
-                 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      missing_ = !append && errno == ENOENT;
-      if (!missing_) *error = path.string() + ": " + std::strerror(errno);
-      return missing_;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-    while (flock(fd_, (append ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-        *error = path.string() + ": held by another program";
-        return false;
-      }
-      std::this_thread::sleep_for(kRetry);
-    }
-    return true;
-  }
-  bool Missing() const { return missing_; }
-
-  bool LastByte(char* byte, std::string* error) {
-    struct stat status {};
-    if (fstat(fd_, &status) != 0) return Failed(error);
-    *byte = '\n';
-    if (status.st_size == 0) return true;
-    return pread(fd_, byte, 1, status.st_size - 1) == 1 ? true : Failed(error);
-  }
-  bool Write(const std::string& text, std::string* error) {
-    return write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size())
-               ? true
-               : Failed(error);
-  }
-  bool ReadAll(std::string* text, std::string* error) {
-    char buffer[65536];
-    ssize_t read_now = 0;
-    while ((read_now = read(fd_, buffer, sizeof buffer)) > 0)
-      text->append(buffer, static_cast<size_t>(read_now));
-    return read_now == 0 ? true : Failed(error);
-  }
-
- private:
-  static bool Failed(std::string* error) {
-    *error = std::strerror(errno);
-    return false;
-  }
-
-  int fd_ = -1;
-  bool missing_ = false;
-};
-
-#endif
 
 void PutString(std::string& out, const std::string& text) {
   out += '"';
@@ -442,12 +273,12 @@ class JsonLinesHistory final : public HistoryStore {
     JobRecord kept = record;
     if (kept.uid.empty()) kept.uid = NewRecordId();
     std::string line = Line(kept);
-    LockedFile file;
+    const auto file = LockedFile::Open(path_, LockedFile::Mode::kAppend, waitMs_, error);
+    if (!file) return false;
     char last = '\n';
-    if (!file.Open(path_, true, waitMs_, error)) return false;
-    if (!file.LastByte(&last, error) ||
+    if (!file->LastByte(&last, error) ||
         // A line cut short by a crash must not swallow this one.
-        !file.Write(last == '\n' ? line : '\n' + line, error)) {
+        !file->Write(last == '\n' ? line : '\n' + line, error)) {
       *error = path_.string() + ": " + *error;
       return false;
     }
@@ -457,10 +288,11 @@ class JsonLinesHistory final : public HistoryStore {
   std::optional<std::vector<JobRecord>> List(const HistoryQuery& query,
                                              std::string* error) override {
     skipped_.clear();
-    LockedFile file;
     std::string text;
-    if (!file.Open(path_, false, waitMs_, error)) return std::nullopt;
-    if (!file.Missing() && !file.ReadAll(&text, error)) {
+    error->clear();
+    const auto file = LockedFile::Open(path_, LockedFile::Mode::kRead, waitMs_, error);
+    if (!file && !error->empty()) return std::nullopt;
+    if (file && !file->ReadAll(&text, error)) {
       *error = path_.string() + ": " + *error;
       return std::nullopt;
     }
