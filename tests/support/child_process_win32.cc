@@ -13,6 +13,8 @@ namespace testing_support {
 namespace {
 
 constexpr DWORD kPollMs = 2;
+constexpr int kStartAttempts = 5;
+constexpr DWORD kStartRetryMs = 50;
 
 class Handle {
  public:
@@ -80,10 +82,20 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   startup.hStdOutput = out.write.get();
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(words.front().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-    result.err = "[not started: system error " + std::to_string(GetLastError()) + "]";
-    return result;
+  // Wine, busy with other tests' processes, now and then fails a start with an internal error:
+  // the child never ran, so it is started again. A program that is not there fails at once.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(words.front().c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (attempt == kStartAttempts || error == ERROR_FILE_NOT_FOUND ||
+        error == ERROR_PATH_NOT_FOUND) {
+      result.err = "[not started: system error " + std::to_string(error) + "]";
+      return result;
+    }
+    Sleep(kStartRetryMs);
   }
   const Handle child(process.hProcess);
   const Handle thread(process.hThread);
