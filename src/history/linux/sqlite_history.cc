@@ -3,9 +3,11 @@
 // schema's version is the database's user_version.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "history/history_store.h"
@@ -236,6 +238,19 @@ bool Execute(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Switching a new file to WAL takes the whole file. Two programs doing it at once would each
+// wait for the other, so SQLite refuses one at once instead of calling its busy handler: that
+// one tries again, within the same wait.
+bool SwitchToWal(sqlite3* db, int wait_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    const int result = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if ((result & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+      return result == SQLITE_OK;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 std::optional<int> UserVersion(sqlite3* db) {
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr) != SQLITE_OK)
@@ -262,7 +277,7 @@ std::unique_ptr<LocalHistory> OpenLocalHistory(const fs::path& path, std::string
   sqlite3_busy_timeout(db.get(), wait_ms);
   // The schema is made or brought up to date once, in one transaction, by whoever comes first;
   // the version is read again inside it, where no other program can change it.
-  if (!Execute(db.get(), "PRAGMA journal_mode=WAL") || !Execute(db.get(), "BEGIN IMMEDIATE")) {
+  if (!SwitchToWal(db.get(), wait_ms) || !Execute(db.get(), "BEGIN IMMEDIATE")) {
     *error = Message(db.get(), path);
     return nullptr;
   }
