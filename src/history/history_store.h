@@ -51,8 +51,12 @@ std::unique_ptr<LocalHistory> OpenLocalHistory(const std::filesystem::path& path
 
 // A history that a line of stations shares, on a PostgreSQL server: url is a postgresql:// or
 // postgres:// URL, which gets a connect_timeout of a few seconds when it has none. The schema is
-// created when missing. Null with *error (which never shows the URL's credentials).
-std::unique_ptr<HistoryStore> OpenServerHistory(const std::string& url, std::string* error);
+// created when missing. Null with *error (which never shows the URL's credentials). Each
+// statement's answer is awaited at most answer_ms; a store that waited in vain fails from then
+// on.
+inline constexpr int kServerAnswerMs = 10'000;
+std::unique_ptr<HistoryStore> OpenServerHistory(const std::string& url, std::string* error,
+                                                int answer_ms = kServerAnswerMs);
 #endif
 
 }  // namespace history

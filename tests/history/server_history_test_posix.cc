@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -117,6 +118,37 @@ TEST_F(ServerHistoryTest, StationsForwardingAtOnceLoseNothingAndSendNothingTwice
   ASSERT_TRUE(ForwardToServer({station, url}, &error)) << error;
   EXPECT_EQ(Server().Sql("line", counts), expected + "|" + expected);
   EXPECT_TRUE(OpenLocalHistory(station, &error)->Unsent(1, &error)->empty());
+}
+
+// A server that takes a statement and holds it (here another session keeps the table locked):
+// the statement is given up at the answer bound, and the store fails at once from then on,
+// since its connection may still be busy with it. The held statement may still end on the
+// server; sending the record again does not double it.
+TEST_F(ServerHistoryTest, AStatementTheServerHoldsIsGivenUpAtTheAnswerBound) {
+  const std::string url = FreshDatabase("held");
+  std::string error;
+  const auto store = OpenServerHistory(url, &error, 300);
+  ASSERT_NE(store, nullptr) << error;
+  ASSERT_TRUE(store->Append(Record(1, "PASS", 0x0101), &error)) << error;
+
+  const std::unique_ptr<PGconn, void (*)(PGconn*)> holder(PQconnectdb(url.c_str()), PQfinish);
+  ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK) << PQerrorMessage(holder.get());
+  for (const char* sql : {"BEGIN", "LOCK TABLE jobs IN ACCESS EXCLUSIVE MODE"})
+    PQclear(PQexec(holder.get(), sql));
+  JobRecord held = Record(2, "PASS", 0x0101);
+  held.uid = "held-record";
+  EXPECT_FALSE(store->Append(held, &error));
+  EXPECT_THAT(error, HasSubstr("/held: no answer within 300 ms"));
+  EXPECT_THAT(error, Not(HasSubstr(testing_support::PostgresServer::kPassword)));
+  error.clear();
+  EXPECT_FALSE(store->List({}, &error));
+  EXPECT_THAT(error, HasSubstr("no answer within 300 ms"));
+
+  PQclear(PQexec(holder.get(), "COMMIT"));
+  const auto again = OpenServerHistory(url, &error);
+  ASSERT_NE(again, nullptr) << error;
+  ASSERT_TRUE(again->Append(held, &error)) << error;
+  EXPECT_EQ(Server().Sql("held", "SELECT count(*), count(DISTINCT uid) FROM jobs"), "2|2");
 }
 
 // A server that takes the connection and never answers: the wait ends with the connect timeout.

@@ -1,8 +1,12 @@
 // The history a line of stations shares, on a PostgreSQL server: the columns of the local store,
 // a record's uid unique, so that a record sent again is kept once.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +68,8 @@ void IgnoreNotice(void*, const char*) {}
 
 class ServerHistory final : public HistoryStore {
  public:
-  ServerHistory(Connection connection, std::string shown)
-      : connection_(std::move(connection)), shown_(std::move(shown)) {}
+  ServerHistory(Connection connection, std::string shown, int answer_ms)
+      : connection_(std::move(connection)), shown_(std::move(shown)), answerMs_(answer_ms) {}
 
   bool Append(const JobRecord& r, std::string* error) override {
     const std::string uid = r.uid.empty() ? NewRecordId() : r.uid;
@@ -194,28 +198,84 @@ class ServerHistory final : public HistoryStore {
     return false;
   }
 
-  // The result when its status is expected; otherwise null with *error.
+  // The result when its status is expected; otherwise null with *error. A server that took the
+  // connection and then stalls (a table another session holds locked, a network gone quiet)
+  // must not hold the program up after its verdict: the answer is awaited for answerMs_.
   Result Run(const std::string& sql, int count, const char* const* params, ExecStatusType expected,
              std::string* error) {
-    Result result(count == 0 ? PQexec(connection_.get(), sql.c_str())
-                             : PQexecParams(connection_.get(), sql.c_str(), count, nullptr, params,
-                                            nullptr, nullptr, 0));
+    PGconn* const c = connection_.get();
+    if (stalled_) {
+      *error = shown_ + ": " + Stalled();
+      return nullptr;
+    }
+    const int sent =
+        count == 0 ? PQsendQuery(c, sql.c_str())
+                   : PQsendQueryParams(c, sql.c_str(), count, nullptr, params, nullptr, nullptr, 0);
+    if (!sent) {
+      *error = shown_ + ": " + Trimmed(PQerrorMessage(c));
+      return nullptr;
+    }
+    // The last result is the statement's, or the error that ended a list of statements.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs_);
+    Result result;
+    for (;;) {
+      if (!AwaitAnswer(deadline, error)) return nullptr;
+      PGresult* next = PQgetResult(c);
+      if (next == nullptr) break;
+      result.reset(next);
+    }
     if (!result || PQresultStatus(result.get()) != expected) {
-      *error = shown_ + ": " + Trimmed(PQerrorMessage(connection_.get()));
+      *error = shown_ + ": " + Trimmed(PQerrorMessage(c));
       return nullptr;
     }
     return result;
   }
 
-  void Rollback() { Result(PQexec(connection_.get(), "ROLLBACK")); }
+  // Until a result can be taken without blocking; false with *error at the deadline.
+  bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, std::string* error) {
+    PGconn* const c = connection_.get();
+    while (PQisBusy(c)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        // Not cancelled: a cancel request is a connection of its own, which a network gone
+        // quiet would hold up as well. Should the statement still end on the server, the
+        // record's uid keeps the resend from doubling it.
+        stalled_ = true;
+        *error = shown_ + ": " + Stalled();
+        return false;
+      }
+      pollfd ready{PQsocket(c), POLLIN, 0};
+      const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+      if (polled < 0 && errno != EINTR) {
+        *error = shown_ + ": " + std::strerror(errno);
+        return false;
+      }
+      if (polled > 0 && !PQconsumeInput(c)) {
+        *error = shown_ + ": " + Trimmed(PQerrorMessage(c));
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::string Stalled() const { return "no answer within " + std::to_string(answerMs_) + " ms"; }
+
+  void Rollback() {
+    std::string ignored;
+    Run("ROLLBACK", 0, nullptr, PGRES_COMMAND_OK, &ignored);
+  }
 
   Connection connection_;
   std::string shown_;
+  const int answerMs_;
+  bool stalled_ = false;  // a statement went unanswered; the connection is not used again
 };
 
 }  // namespace
 
-std::unique_ptr<HistoryStore> OpenServerHistory(const std::string& url, std::string* error) {
+std::unique_ptr<HistoryStore> OpenServerHistory(const std::string& url, std::string* error,
+                                                int answer_ms) {
   const std::string shown = UrlForMessages(url);
   Connection connection(PQconnectdb(WithConnectTimeout(url, kConnectTimeoutSeconds).c_str()));
   if (!connection) {
@@ -227,7 +287,7 @@ std::unique_ptr<HistoryStore> OpenServerHistory(const std::string& url, std::str
     return nullptr;
   }
   PQsetNoticeProcessor(connection.get(), IgnoreNotice, nullptr);
-  auto store = std::make_unique<ServerHistory>(std::move(connection), shown);
+  auto store = std::make_unique<ServerHistory>(std::move(connection), shown, answer_ms);
   if (!store->Prepare(error)) return nullptr;
   return store;
 }
