@@ -58,13 +58,17 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   int wait_status = 0;
   bool ended = false;  // only a reaped child has an exit status
   bool timed_out = false;
+  int wait_error = 0;
   for (;;) {
     const pid_t waited = waitpid(pid, &wait_status, WNOHANG);
     if (waited == pid) {
       ended = true;
       break;
     }
-    if (waited == -1 && errno != EINTR) break;
+    if (waited == -1 && errno != EINTR) {
+      wait_error = errno;
+      break;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       while (waitpid(pid, &wait_status, 0) == -1 && errno == EINTR) {
@@ -83,7 +87,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   } else if (ended && WIFSIGNALED(wait_status)) {
     result.err += "[ended by signal " + std::to_string(WTERMSIG(wait_status)) + "]";
   } else if (!ended) {
-    result.err += std::string("[not waited for: ") + std::strerror(errno) + "]";
+    result.err += std::string("[not waited for: ") + std::strerror(wait_error) + "]";
   }
   return result;
 }
